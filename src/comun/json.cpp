@@ -1,0 +1,53 @@
+#include "comun/json.hpp"
+
+#include <cstring>
+
+namespace quill {
+
+namespace {
+
+struct ProfundidadExcedida {};
+
+std::string sin_prefijo(const char* que) {
+  // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." -> from "parse error".
+  std::string s = que;
+  if (auto p = s.find("] "); p != std::string::npos && s.rfind("[json.exception", 0) == 0)
+    s.erase(0, p + 2);
+  return s;
+}
+
+}  // namespace
+
+Resultado<Valor> parsear_valor(std::string_view texto, int profundidad_maxima) {
+  if (texto.size() >= 3 && std::memcmp(texto.data(), "\xEF\xBB\xBF", 3) == 0)
+    return error("marca de orden de bytes al inicio en la línea 1 columna 1");
+  if (auto nul = texto.find('\0'); nul != std::string_view::npos) {
+    // A NUL after the value is trailing content; one inside it is invalid. Either way an error,
+    // reported by the reader so the text names the position.
+    (void)nul;
+  }
+  try {
+    auto cb = [profundidad_maxima](int profundidad, Valor::parse_event_t ev, Valor&) {
+      if ((ev == Valor::parse_event_t::object_start || ev == Valor::parse_event_t::array_start) &&
+          profundidad >= profundidad_maxima)
+        throw ProfundidadExcedida{};
+      return true;
+    };
+    Valor v = Valor::parse(texto.begin(), texto.end(), cb, /*allow_exceptions=*/true,
+                           /*ignore_comments=*/false);
+    if (texto.find('\0') != std::string_view::npos)
+      return error("byte NUL en el documento");
+    return v;
+  } catch (const ProfundidadExcedida&) {
+    return error("anidamiento demasiado profundo (más de " + std::to_string(profundidad_maxima) +
+                 " niveles)");
+  } catch (const Valor::exception& e) {
+    return error(sin_prefijo(e.what()));
+  }
+}
+
+std::string serializar_compacto(const Valor& v) {
+  return v.dump(-1, ' ', false, Valor::error_handler_t::replace);
+}
+
+}  // namespace quill

@@ -1,0 +1,26 @@
+// Value-tree JSON for requests and replies: object keys in byte order, floats widened to
+// 64 bits, NaN and infinity written as null, compact output.
+#pragma once
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "comun/resultado.hpp"
+
+namespace quill {
+
+using Valor = nlohmann::json;
+
+// Nesting deeper than this is refused when parsing request bodies.
+inline constexpr int kProfundidadJsonPeticion = 128;
+
+// Parses one JSON value; only white space may follow it. A leading byte-order mark, a NUL
+// byte and nesting beyond `profundidad_maxima` are errors. A repeated key keeps its last
+// value. The error text is the reader's description (position included).
+Resultado<Valor> parsear_valor(std::string_view texto,
+                               int profundidad_maxima = kProfundidadJsonPeticion);
+
+// Compact serialisation; invalid UTF-8 inside texts is replaced by U+FFFD, so it never throws.
+std::string serializar_compacto(const Valor& v);
+
+}  // namespace quill

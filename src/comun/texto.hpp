@@ -1,0 +1,28 @@
+// Text helpers: lossy UTF-8, Unicode case mapping and the case-insensitive name order.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quill {
+
+// Valid UTF-8 copy: every maximal invalid subsequence becomes U+FFFD.
+std::string utf8_con_perdida(std::string_view bytes);
+bool es_utf8_valido(std::string_view bytes);
+
+// A path as text (lossy UTF-8 of its bytes).
+std::string ruta_a_texto(const std::filesystem::path& p);
+// A file name as text when it is valid UTF-8, else empty.
+std::string nombre_si_utf8(const std::filesystem::path& p);
+
+// Full Unicode case mappings (final sigma included).
+std::string a_minusculas(std::string_view utf8);
+std::string a_mayusculas(std::string_view utf8);
+
+// True when a sorts before b: both lower-cased, then compared byte by byte (shorter first).
+bool menor_sin_mayusculas(std::string_view a, std::string_view b);
+
+// ASCII case-insensitive equality.
+bool igual_sin_mayusculas_ascii(std::string_view a, std::string_view b);
+
+}  // namespace quill

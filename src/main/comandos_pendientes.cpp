@@ -1,0 +1,44 @@
+// Handlers whose work is not built yet answer exactly like an unknown command.
+#include "main/comandos.hpp"
+#include "main/despachador.hpp"
+#include "main/respuesta.hpp"
+
+namespace quill::comandos {
+
+#define QUILL_PENDIENTE(nombre) \
+  Valor nombre(const Valor&, ContextoComandos&) { return comando_desconocido(#nombre); }
+
+QUILL_PENDIENTE(abrir_archivo)
+QUILL_PENDIENTE(abrir_carpeta)
+QUILL_PENDIENTE(cargar_ruta)
+QUILL_PENDIENTE(decodificar_raw14)
+QUILL_PENDIENTE(exportar_imagen)
+QUILL_PENDIENTE(exportar_16bit_raw)
+QUILL_PENDIENTE(archivista_miniatura)
+QUILL_PENDIENTE(auditar_verdad)
+QUILL_PENDIENTE(guardar_sidecar)
+QUILL_PENDIENTE(guardar_estilo)
+QUILL_PENDIENTE(aplicar_estilo_carpeta)
+QUILL_PENDIENTE(aplicar_receta_carpeta)
+QUILL_PENDIENTE(aplicar_revelado_rutas)
+QUILL_PENDIENTE(deshacer_lote)
+QUILL_PENDIENTE(historial_guardar)
+QUILL_PENDIENTE(historial_cargar)
+QUILL_PENDIENTE(historial_borrar)
+QUILL_PENDIENTE(archivista_indexar)
+QUILL_PENDIENTE(archivista_actualizar)
+QUILL_PENDIENTE(archivista_simular_orden)
+QUILL_PENDIENTE(archivista_ejecutar_orden)
+QUILL_PENDIENTE(archivista_deshacer_orden)
+QUILL_PENDIENTE(tamborela_estado)
+QUILL_PENDIENTE(tamborela_transmitir)
+QUILL_PENDIENTE(vision_analizar_foto)
+QUILL_PENDIENTE(agenda_guardar_persona)
+QUILL_PENDIENTE(agenda_listar_personas)
+QUILL_PENDIENTE(oxvel_estado)
+QUILL_PENDIENTE(oxvel_lanzar_tray)
+QUILL_PENDIENTE(oxvel_toggle_ocupada)
+QUILL_PENDIENTE(oxvel_indexar_carpeta)
+QUILL_PENDIENTE(oxvel_buscar_semantica)
+
+}  // namespace quill::comandos

@@ -1,0 +1,36 @@
+// Request fields by kind: a scalar of the wrong JSON type counts as absent.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comun/json.hpp"
+
+namespace quill::peticion {
+
+// JSON string -> its text; otherwise nullopt.
+std::optional<std::string> texto(const Valor& p, std::string_view clave);
+// texto() or `defecto`.
+std::string texto_o(const Valor& p, std::string_view clave, std::string defecto = {});
+// Non-negative integer written without fraction or exponent, lowest 32 bits; else 0.
+std::uint32_t pixeles(const Valor& p, std::string_view clave);
+// Any JSON number as a 32-bit float; else nullopt.
+std::optional<float> numero(const Valor& p, std::string_view clave);
+// Non-negative JSON integer; else nullopt.
+std::optional<std::uint64_t> cuenta(const Valor& p, std::string_view clave);
+// JSON true/false; else nullopt.
+std::optional<bool> bandera(const Valor& p, std::string_view clave);
+// Any value (a copy); nullopt when the key is absent.
+std::optional<Valor> valor(const Valor& p, std::string_view clave);
+// JSON array; else nullptr.
+const Valor* lista(const Valor& p, std::string_view clave);
+
+// Numbers of an array (integers or not, via 64-bit then rounded to 32-bit); others skipped.
+std::vector<float> numeros_a_vector(const Valor& arreglo);
+std::vector<float> numeros_a_vector(Valor::const_iterator desde, Valor::const_iterator hasta);
+// Strings of an array; others skipped.
+std::vector<std::string> textos_de_arreglo(const Valor& arreglo);
+
+}  // namespace quill::peticion

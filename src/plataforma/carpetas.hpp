@@ -1,0 +1,17 @@
+// Per-user folders: the local application-data folder and where the program keeps user data.
+#pragma once
+#include <filesystem>
+
+namespace quill::plataforma {
+
+// LOCALAPPDATA when set, else $XDG_DATA_HOME, else ~/.local/share; created with mode 0700.
+std::filesystem::path carpeta_datos_locales();
+
+// Folder "Quillmere" inside carpeta_datos_locales() (edit history, user data that the
+// program would keep beside its executable elsewhere: the style library). Created 0700.
+std::filesystem::path carpeta_quillmere();
+
+// User data that would live beside the executable: carpeta_quillmere() / nombre.
+std::filesystem::path carpeta_junto_al_programa(const std::string& nombre);
+
+}  // namespace quill::plataforma
