@@ -1,0 +1,152 @@
+#include "comun/archivo.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <random>
+
+#include "comun/texto.hpp"
+
+namespace fs = std::filesystem;
+
+namespace quill {
+
+namespace {
+
+std::mutex g_fallo_m;
+FalloEscrituraInyectado g_fallo;
+
+std::string texto_errno(int e) { return std::strerror(e); }
+
+// Unique hidden name in the destination's folder; never ends in a photo or sidecar extension.
+fs::path nombre_temporal(const fs::path& destino) {
+  static std::atomic<unsigned> contador{0};
+  static const unsigned semilla = std::random_device{}();
+  const std::string nombre = ".quill-escritura-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(contador.fetch_add(1)) + "-" +
+                             std::to_string(semilla) + ".parcial";
+  return destino.parent_path() / nombre;
+}
+
+// The final file a write lands on: a symbolic link is followed to its target.
+fs::path destino_real(const fs::path& destino) {
+  std::error_code ec;
+  fs::path actual = destino;
+  for (int saltos = 0; saltos < 40 && fs::is_symlink(actual, ec); ++saltos) {
+    fs::path objetivo = fs::read_symlink(actual, ec);
+    if (ec) break;
+    actual = objetivo.is_absolute() ? objetivo : actual.parent_path() / objetivo;
+  }
+  return actual;
+}
+
+}  // namespace
+
+void fijar_fallo_escritura(FalloEscrituraInyectado f) {
+  std::lock_guard l(g_fallo_m);
+  g_fallo = std::move(f);
+}
+
+Resultado<std::string> leer_archivo(const fs::path& ruta, std::uint64_t maximo) {
+  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return error(texto_errno(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return error(texto_errno(e));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return error(texto_errno(EISDIR));
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > maximo) {
+    ::close(fd);
+    return error("el archivo " + ruta_a_texto(ruta) + " supera el tamaño máximo (" +
+                 std::to_string(maximo) + " bytes)");
+  }
+  std::string datos;
+  datos.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t leidos = 0;
+  for (;;) {
+    if (leidos == datos.size()) {
+      // The file may have grown since fstat: read on, still within the cap.
+      if (datos.size() >= maximo) break;
+      datos.resize(std::min<std::uint64_t>(maximo, datos.size() + 65536));
+    }
+    const ssize_t n = ::read(fd, datos.data() + leidos, datos.size() - leidos);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      return error(texto_errno(e));
+    }
+    if (n == 0) break;
+    leidos += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  datos.resize(leidos);
+  return datos;
+}
+
+Estado escribir_archivo_atomico(const fs::path& destino_pedido, std::string_view bytes,
+                                OpcionesEscritura opciones) {
+  const fs::path destino = destino_real(destino_pedido);
+  {
+    std::lock_guard l(g_fallo_m);
+    if (g_fallo) {
+      std::string e = g_fallo(destino_pedido);
+      if (!e.empty()) return error(std::move(e));
+    }
+  }
+  struct stat previo {};
+  const bool existia = ::stat(destino.c_str(), &previo) == 0;
+  if (existia && S_ISDIR(previo.st_mode)) return error(texto_errno(EISDIR));
+
+  const fs::path temporal = nombre_temporal(destino);
+  const int fd = ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return error(texto_errno(errno));
+  auto fallar = [&](int e) -> Estado {
+    ::close(fd);
+    ::unlink(temporal.c_str());
+    return error(texto_errno(e));
+  };
+  std::size_t escritos = 0;
+  while (escritos < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + escritos, bytes.size() - escritos);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fallar(errno);
+    }
+    escritos += static_cast<std::size_t>(n);
+  }
+  if (existia && ::fchmod(fd, previo.st_mode & 07777) != 0) return fallar(errno);
+  if (opciones.sincronizar && ::fsync(fd) != 0) return fallar(errno);
+  if (::close(fd) != 0) {
+    const int e = errno;
+    ::unlink(temporal.c_str());
+    return error(texto_errno(e));
+  }
+  if (::rename(temporal.c_str(), destino.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(temporal.c_str());
+    return error(texto_errno(e));
+  }
+  if (opciones.sincronizar) sincronizar_carpeta(destino.parent_path());
+  return exito();
+}
+
+void sincronizar_carpeta(const fs::path& carpeta) {
+  const fs::path c = carpeta.empty() ? fs::path(".") : carpeta;
+  const int fd = ::open(c.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace quill
