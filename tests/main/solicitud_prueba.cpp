@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "main/solicitud_http.hpp"
+
+using namespace quill::http;
+
+TEST(SolicitudHttp, CabeceraDeLongitud) {
+  const std::pair<const char*, std::optional<std::uint64_t>> casos[] = {
+      {"Content-Length: 5", 5},
+      {"content-length:5", 5},
+      {"CONTENT-LENGTH: +12", 12},
+      {"Content-Length : 5", std::nullopt},  // space before the colon: not this header
+      {"Content-Length: 5x", 0},
+      {"Content-Length: -5", 0},
+      {"Content-Length:", 0},
+      {"Content-Length: +", 0},
+      {"Content-Length: 99999999999999999999", 0},
+      {"Content-Type: 5", std::nullopt},
+  };
+  for (auto [linea, esperado] : casos) EXPECT_EQ(longitud_de_cabecera(linea), esperado) << linea;
+  Cabeceras c;
+  tomar_cabecera(c, "Content-Length: 10");
+  tomar_cabecera(c, "content-length: 30");
+  EXPECT_EQ(c.longitud, 30u);
+}
+
+TEST(SolicitudHttp, Rutas) {
+  struct Caso { const char* linea; Ruta ruta; };
+  const Caso casos[] = {
+      {"POST /api HTTP/1.1\r\n", Ruta::Comando},
+      {"GET /api HTTP/1.1\r\n", Ruta::Documento},
+      {"POST /api/ HTTP/1.1\r\n", Ruta::Documento},
+      {"POST /API HTTP/1.1\r\n", Ruta::Documento},
+      {"GET /api/raw14_frame?t=1 HTTP/1.1\r\n", Ruta::Frame},
+      {"GET /api/raw14_framexyz HTTP/1.1\r\n", Ruta::Frame},
+      {"GET /api/raw14_fram HTTP/1.1\r\n", Ruta::Documento},
+      {"POST /api/raw14_frame HTTP/1.1\r\n", Ruta::Documento},
+      {"HEAD /api HTTP/1.1\r\n", Ruta::Documento},
+      {"\r\n", Ruta::Documento},
+  };
+  for (auto [linea, ruta] : casos) {
+    const auto l = partir_linea(linea);
+    EXPECT_EQ(elegir_ruta(l.metodo, l.camino), ruta) << linea;
+  }
+  EXPECT_EQ(partir_linea("\r\n").metodo, "GET");
+  EXPECT_EQ(partir_linea("\r\n").camino, "/");
+}
+
+TEST(SolicitudHttp, CabezasByteAByte) {
+  EXPECT_EQ(cabeza_200(Ruta::Comando, 11),
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: 11\r\n"
+            "Cache-Control: no-store\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(cabeza_200(Ruta::Documento, 7),
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 7\r\n"
+            "Cache-Control: no-store\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(cabeza_200(Ruta::Frame, 16),
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 16\r\n"
+            "Cache-Control: no-store\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(respuesta_404().size(), 64u);
+  EXPECT_EQ(respuesta_404(), "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+}
+
+TEST(SolicitudHttp, VerificacionDelLlamador) {
+  const std::uint16_t p = 4321;
+  const std::string tok = "secreto";
+  auto veredicto = [&](const char* linea, std::vector<const char*> cabeceras) {
+    Cabeceras c;
+    for (auto h : cabeceras) tomar_cabecera(c, h);
+    const auto l = partir_linea(linea);
+    return verificar_llamador(c, l, elegir_ruta(l.metodo, l.camino), p, tok);
+  };
+  const char* json = "Content-Type: application/json";
+  const char* cookie = "Cookie: otro=1; quillmere_sesion=secreto";
+  // The page's own requests.
+  EXPECT_EQ(veredicto("POST /api", {"Host: 127.0.0.1:4321", "Origin: http://127.0.0.1:4321", json, cookie}),
+            Veredicto::Permitido);
+  EXPECT_EQ(veredicto("POST /api", {"Host: localhost:4321", "Origin: http://localhost:4321",
+                                    "content-type: Application/JSON; charset=utf-8", cookie}),
+            Veredicto::Permitido);
+  EXPECT_EQ(veredicto("GET /?k=secreto", {"Host: 127.0.0.1:4321"}), Veredicto::PermitidoConToken);
+  EXPECT_EQ(veredicto("GET /api/raw14_frame?t=5", {cookie}), Veredicto::Permitido);
+  // Refusals.
+  EXPECT_EQ(veredicto("POST /api", {"Host: evil.example:4321", json, cookie}), Veredicto::OrigenAjeno);
+  EXPECT_EQ(veredicto("POST /api", {"Host: 127.0.0.1:4321", "Origin: http://evil.example", json, cookie}),
+            Veredicto::OrigenAjeno);
+  EXPECT_EQ(veredicto("POST /api", {"Host: 127.0.0.1:4322", json, cookie}), Veredicto::OrigenAjeno);
+  EXPECT_EQ(veredicto("POST /api", {"Content-Type: text/plain", cookie}), Veredicto::TipoNoJson);
+  EXPECT_EQ(veredicto("POST /api", {json}), Veredicto::SinSesion);
+  EXPECT_EQ(veredicto("GET /?k=otro", {}), Veredicto::SinSesion);
+  EXPECT_EQ(veredicto("GET /", {"Cookie: quillmere_sesion=viejo"}), Veredicto::SinSesion);
+  // A bare request line carries no token.
+  EXPECT_EQ(veredicto("\r\n", {}), Veredicto::SinSesion);
+}
