@@ -1,8 +1,9 @@
 #include "estilos/lista_estilos.hpp"
 
+#include "estilos/biblioteca.hpp"
+
 namespace quill::estilos {
 
-// Until the style library is built, the list is empty.
-Valor lista_para_listo() { return Valor::array(); }
+Valor lista_para_listo() { return estilos_a_valor(listar_estilos()); }
 
 }  // namespace quill::estilos
