@@ -1,0 +1,24 @@
+// The LibRaw side of the decoder: one LibRaw object per call, read into a DatosSensor.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "comun/resultado.hpp"
+#include "musculos/raw14/frame_raw14.hpp"
+
+namespace quill {
+
+struct OpcionesDecodificacion {
+  // Cap on what one call may allocate (decoder buffer + work plane + frame), in bytes.
+  std::uint64_t max_bytes = 0;  // 0: QUILLMERE_RAW14_MAX_MB or the built-in default
+  unsigned hilos = 0;           // 0: hilos_raw14_por_defecto()
+};
+
+// Memory cap of one decode: QUILLMERE_RAW14_MAX_MB (64..1048576) when set, else 4096 MB.
+std::uint64_t max_bytes_raw14_por_defecto();
+
+// decodificar_raw14 with explicit caps and thread count (tests and benchmarks).
+Resultado<FrameRaw14> decodificar_raw14_con(const std::string& ruta, std::uint32_t limite_lado,
+                                            const OpcionesDecodificacion& op);
+
+}  // namespace quill
