@@ -19,3 +19,14 @@ Resultado<FrameRaw14> decodificar_raw14(const std::string& ruta, std::uint32_t l
 std::vector<std::uint8_t> copiar_frame_raw14(const FrameRaw14& frame);
 
 }  // namespace quill
+
+namespace quill {
+
+// The decoder the `decodificar_raw14` command calls: decodificar_raw14 unless a test put
+// another in its place (nullptr puts the real one back).
+using FuncionDecodificarRaw14 = Resultado<FrameRaw14> (*)(const std::string& ruta,
+                                                          std::uint32_t limite_lado);
+void fijar_decodificador_raw14(FuncionDecodificarRaw14 f);
+Resultado<FrameRaw14> decodificar_raw14_vigente(const std::string& ruta, std::uint32_t limite_lado);
+
+}  // namespace quill

@@ -3,6 +3,7 @@
 #include <libraw.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdlib>
@@ -237,6 +238,20 @@ std::vector<std::uint8_t> copiar_frame_raw14(const FrameRaw14& frame) {
     }
   }
   return b;
+}
+
+}  // namespace quill
+
+namespace quill {
+namespace {
+std::atomic<FuncionDecodificarRaw14> g_decodificador{nullptr};
+}  // namespace
+
+void fijar_decodificador_raw14(FuncionDecodificarRaw14 f) { g_decodificador.store(f); }
+
+Resultado<FrameRaw14> decodificar_raw14_vigente(const std::string& ruta, std::uint32_t limite_lado) {
+  const FuncionDecodificarRaw14 f = g_decodificador.load();
+  return f ? f(ruta, limite_lado) : decodificar_raw14(ruta, limite_lado);
 }
 
 }  // namespace quill
