@@ -1,0 +1,33 @@
+#include "lotes/iso_foto.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string_view>
+
+#if __has_include("exif_nativo/exif_foto.hpp")
+#include "exif_nativo/exif_foto.hpp"
+#define QUILL_CON_EXIF 1
+#endif
+
+namespace quill::lotes {
+
+std::optional<std::uint32_t> iso_de_foto(const std::filesystem::path& foto, std::string& bufer) {
+  const int fd = ::open(foto.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  bufer.resize(kBytesExifLote);
+  // One read: a short read is what the EXIF reader gets.
+  ssize_t n;
+  do {
+    n = ::read(fd, bufer.data(), bufer.size());
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return std::nullopt;
+#ifdef QUILL_CON_EXIF
+  return exif::leer_exif(std::string_view(bufer.data(), static_cast<std::size_t>(n))).iso;
+#else
+  return std::nullopt;
+#endif
+}
+
+}  // namespace quill::lotes
