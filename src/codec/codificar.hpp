@@ -1,0 +1,30 @@
+// Encoders into memory. Each returns the encoded file's bytes or a Spanish error text holding
+// the library's own message. Inputs of any layout are converted as each format requires.
+#pragma once
+#include <string>
+
+#include "codec/imagen.hpp"
+#include "comun/resultado.hpp"
+
+namespace quill::codec {
+
+// Baseline JPEG, 8-bit RGB (grey replicated, alpha dropped, 16-bit reduced), 4:2:0 chroma,
+// standard tables scaled for `calidad` (1..100, clamped).
+Resultado<std::string> codificar_jpeg(const Imagen& img, int calidad);
+
+// Lossless PNG through libpng's full write API, keeping channels (1-4) and depth (8 or 16;
+// 16-bit written big-endian as PNG requires). No gAMA/sRGB chunks: plain sRGB-encoded data.
+Resultado<std::string> codificar_png(const Imagen& img);
+
+// TIFF, uncompressed, keeping channels (1-4, alpha as unassociated extra sample) and depth.
+Resultado<std::string> codificar_tiff(const Imagen& img);
+
+// Lossless WebP (exact: colours under transparent pixels kept), 8-bit RGB or RGBA (other
+// layouts converted; alpha kept when present). At most 16383 pixels a side.
+Resultado<std::string> codificar_webp_sin_perdida(const Imagen& img);
+
+// Lossless JPEG XL (distance 0, modular, original profile), 8-bit RGB or RGBA (other layouts
+// converted; alpha kept when present), sRGB, encoded on libjxl's thread runner.
+Resultado<std::string> codificar_jxl_sin_perdida(const Imagen& img);
+
+}  // namespace quill::codec

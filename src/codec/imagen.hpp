@@ -1,0 +1,66 @@
+// In-memory picture shared by every decoder, encoder and resampler, and the one pixel limit.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comun/resultado.hpp"
+
+namespace quill::codec {
+
+// Pixels a decoder or resampler admits at most: above the largest multi-shot camera files
+// (about 400 MP) and far below what a tiny hostile header can announce (65535 x 65535 =
+// 4.3 G pixels). Linux overcommits, so this check, not a failed allocation, protects the process.
+inline constexpr std::uint64_t kMaxPixeles = 512ull * 1024 * 1024;
+
+// Interleaved samples, top row first. `canales`: 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA.
+// `bits`: 8 (one byte per sample) or 16 (native-endian std::uint16_t per sample).
+struct Imagen {
+  std::uint32_t ancho = 0;
+  std::uint32_t alto = 0;
+  std::uint8_t canales = 3;
+  std::uint8_t bits = 8;
+  std::vector<std::uint8_t> datos;
+
+  std::size_t bytes_por_muestra() const { return bits == 16 ? 2 : 1; }
+  std::size_t muestras_por_fila() const { return std::size_t{ancho} * canales; }
+  std::size_t bytes_por_fila() const { return muestras_por_fila() * bytes_por_muestra(); }
+  std::size_t pixeles() const { return std::size_t{ancho} * alto; }
+  bool tiene_alfa() const { return canales == 2 || canales == 4; }
+  // Typed views; valid only for the matching `bits`.
+  std::uint16_t* muestras16() { return reinterpret_cast<std::uint16_t*>(datos.data()); }
+  const std::uint16_t* muestras16() const {
+    return reinterpret_cast<const std::uint16_t*>(datos.data());
+  }
+};
+
+// Checks size, layout and pixel limit, then allocates a zero-filled image. Error: Spanish text.
+Resultado<Imagen> crear_imagen(std::uint64_t ancho, std::uint64_t alto, int canales, int bits);
+
+// Checks the announced size against kMaxPixeles (and that neither side is 0) before a decoder
+// allocates. Error: Spanish text naming the size.
+Estado comprobar_tamano(std::uint64_t ancho, std::uint64_t alto);
+
+// Layout conversion: grey is replicated into RGB, alpha is dropped without compositing or added
+// opaque, 16 -> 8 bits rounds v * 255 / 65535 to nearest, 8 -> 16 bits is v * 257.
+Imagen convertir(const Imagen& img, std::uint8_t canales, std::uint8_t bits);
+inline Imagen a_rgb8(const Imagen& img) { return convertir(img, 3, 8); }
+inline Imagen a_rgba8(const Imagen& img) { return convertir(img, 4, 8); }
+
+// Formats recognised from content.
+enum class Formato { desconocido, jpeg, png, tiff, webp };
+
+// Sniffs the first bytes: JPEG FF D8 FF, PNG signature, TIFF II*\0 / MM\0* (and BigTIFF),
+// RIFF....WEBP.
+Formato detectar_formato(std::string_view bytes);
+
+// "JPEG", "PNG", "TIFF", "WebP", "desconocido".
+std::string_view nombre_formato(Formato f);
+// "image/jpeg", "image/png", "image/tiff", "image/webp"; "application/octet-stream" otherwise.
+std::string_view tipo_mime(Formato f);
+// By file extension (ASCII case-insensitive, without the dot): jpg jpeg png tif tiff webp.
+Formato formato_por_extension(std::string_view extension);
+
+}  // namespace quill::codec

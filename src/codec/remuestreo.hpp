@@ -1,0 +1,31 @@
+// Separable resampling to an exact size: vertical pass first into floats, then horizontal;
+// weights normalised per output sample; results clamped and rounded half away from zero.
+// Any layout (1-4 channels, 8 or 16 bits) is kept; channels are filtered independently.
+#pragma once
+#include <cstdint>
+
+#include "codec/imagen.hpp"
+#include "comun/resultado.hpp"
+
+namespace quill::codec {
+
+enum class Filtro {
+  triangulo,  // linear, support 1
+  lanczos3,   // sinc(x) sinc(x/3), support 3
+};
+
+// Resamples to exactly ancho x alto (aspect not kept). When downscaling the kernel is widened
+// by the scale ratio. Same size: a copy. Error: zero or over-limit target, empty source.
+Resultado<Imagen> redimensionar(const Imagen& img, std::uint32_t ancho, std::uint32_t alto,
+                                Filtro filtro);
+
+inline Resultado<Imagen> redimensionar_lanczos3(const Imagen& img, std::uint32_t ancho,
+                                                std::uint32_t alto) {
+  return redimensionar(img, ancho, alto, Filtro::lanczos3);
+}
+inline Resultado<Imagen> redimensionar_triangulo(const Imagen& img, std::uint32_t ancho,
+                                                 std::uint32_t alto) {
+  return redimensionar(img, ancho, alto, Filtro::triangulo);
+}
+
+}  // namespace quill::codec
