@@ -14,6 +14,16 @@ endfunction()
 # quill_prueba(NOMBRE fuentes... LIBS libs...): one GoogleTest executable.
 function(quill_prueba nombre)
   cmake_parse_arguments(P "" "" "LIBS" ${ARGN})
+  # While several people edit the tree, -DQUILLMERE_TOLERAR_FALTANTES=ON skips a test whose
+  # sources are not all there yet instead of failing the whole configure step.
+  if(QUILLMERE_TOLERAR_FALTANTES)
+    foreach(_f IN LISTS P_UNPARSED_ARGUMENTS)
+      if(NOT IS_ABSOLUTE ${_f} AND NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_f})
+        message(WARNING "${nombre}: falta ${_f}; prueba omitida")
+        return()
+      endif()
+    endforeach()
+  endif()
   add_executable(${nombre} ${P_UNPARSED_ARGUMENTS})
   target_link_libraries(${nombre} PRIVATE ${P_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${nombre} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)

@@ -1,0 +1,181 @@
+#include "exportacion/exportar_16bit.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "codec/codificar.hpp"
+#include "codec/remuestreo.hpp"
+#include "comun/archivo.hpp"
+#include "comun/paralelo.hpp"
+#include "exportacion/revelado_cpu.hpp"
+#include "exportacion/shader_revelado.hpp"
+#include "exportacion/textos.hpp"
+#include "musculos/raw14/decodificar_raw14.hpp"
+#include "plataforma/gpu_computo.hpp"
+
+namespace quill::exportacion {
+
+namespace {
+
+std::string minusculas_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+std::string mayusculas_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+enum class Salida { Png16, Tiff16, Webp8, Jxl8, Jpeg8 };
+
+Salida salida_de(const std::string& formato_min) {
+  if (formato_min == "png") return Salida::Png16;
+  if (formato_min == "tif" || formato_min == "tiff") return Salida::Tiff16;
+  if (formato_min == "webp") return Salida::Webp8;
+  // A ".jxl" asked for gets JPEG XL, not JPEG bytes under that name.
+  if (formato_min == "jxl") return Salida::Jxl8;
+  return Salida::Jpeg8;
+}
+
+bool es16(Salida s) { return s == Salida::Png16 || s == Salida::Tiff16; }
+
+constexpr std::size_t kPixelesPorBloque = 65536;
+
+}  // namespace
+
+std::string_view etiqueta(Camino c) {
+  switch (c) {
+    case Camino::Gpu: return textos::kGpuCompute;
+    case Camino::CpuSeguro: return textos::kCpuSafe;
+    case Camino::CpuRespaldo: return textos::kCpuFallback;
+  }
+  return textos::kCpuFallback;
+}
+
+std::vector<std::byte> bloque_uniformes(const ParamsExportGpu& p, std::uint32_t ancho, std::uint32_t alto) {
+  const std::uint64_t n = std::uint64_t{ancho} * alto;
+  const float v[16] = {p.ev,        p.luces,    p.sombras,    p.contraste,
+                       p.blancos,   p.negros,   p.temp,       p.matiz,
+                       p.sat_oklch, p.vibrance, p.bn_activo ? 1.0f : 0.0f, static_cast<float>(n),
+                       static_cast<float>(ancho), static_cast<float>(alto), 0.0f, 0.0f};
+  std::vector<std::byte> b(sizeof v);
+  std::memcpy(b.data(), v, sizeof v);
+  return b;
+}
+
+Camino revelar(std::vector<float>& frame, std::uint32_t ancho, std::uint32_t alto, std::uint8_t tier,
+               const ParamsExportGpu& p) {
+  if (tier == 2) {
+    revelar_cpu_f32_en_sitio(frame, p);
+    return Camino::CpuSeguro;
+  }
+  const std::uint64_t n = frame.size() / 4;
+  if (n > 0 && n == std::uint64_t{ancho} * alto) {
+    plataforma::gpu::TrabajoComputo t;
+    const auto u = bloque_uniformes(p, ancho, alto);
+    t.spirv = spirv_revelado16();
+    t.uniformes = u;
+    t.entrada = std::as_bytes(std::span<const float>(frame));
+    t.bytes_salida = n * 16;
+    t.grupos_x = (ancho + 7) / 8;
+    t.grupos_y = (alto + 7) / 8;
+    auto r = plataforma::gpu::ejecutar_computo(t);
+    if (r.desenlace == plataforma::gpu::Desenlace::Hecho && r.salida.size() == n * 16) {
+      std::memcpy(frame.data(), r.salida.data(), r.salida.size());
+      return Camino::Gpu;
+    }
+  }
+  revelar_cpu_f32_en_sitio(frame, p);
+  return Camino::CpuRespaldo;
+}
+
+std::uint16_t cuantizar16(float v) {
+  if (!(v > 0.0f)) return 0;  // negative and NaN
+  if (v >= 1.0f) return 65535;
+  return static_cast<std::uint16_t>(std::lround(v * 65535.0f));
+}
+
+std::uint8_t cuantizar8(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 1.0f) return 255;
+  return static_cast<std::uint8_t>(std::lround(v * 255.0f));
+}
+
+Resultado<codec::Imagen> a_imagen(std::span<const float> v, std::uint32_t ancho, std::uint32_t alto, bool de16) {
+  auto img = codec::crear_imagen(ancho, alto, 3, de16 ? 16 : 8);
+  if (!img) return error(std::string(de16 ? textos::kErrorImagen16 : textos::kErrorImagen8));
+  const std::size_t p = std::min<std::size_t>(std::size_t{ancho} * alto, v.size() / 4);
+  codec::Imagen& im = *img;
+  en_paralelo(p, kPixelesPorBloque, [&](std::size_t d, std::size_t h) {
+    if (de16) {
+      std::uint16_t* s = im.muestras16();
+      for (std::size_t i = d; i < h; ++i)
+        for (int c = 0; c < 3; ++c) s[i * 3 + c] = cuantizar16(v[i * 4 + c]);
+    } else {
+      std::uint8_t* s = im.datos.data();
+      for (std::size_t i = d; i < h; ++i)
+        for (int c = 0; c < 3; ++c) s[i * 3 + c] = cuantizar8(v[i * 4 + c]);
+    }
+  });
+  return img;
+}
+
+Estado escribir_exportacion(const std::string& destino, std::string_view bytes) {
+  // A temporary file beside the destination, renamed over it: an interrupted export never
+  // destroys a file that was there.
+  return escribir_archivo_atomico(destino, bytes);
+}
+
+Resultado<std::string> exportar_16bit_raw(const std::string& ruta_raw, const std::string& destino,
+                                          std::uint8_t tier, const ParamsExportGpu& p, std::uint32_t ancho,
+                                          std::uint32_t alto, const std::string& formato) {
+  const auto t0 = std::chrono::steady_clock::now();
+  try {
+    auto frame = decodificar_raw14(ruta_raw, 12000);
+    if (!frame) return Error{frame.error()};
+    const std::uint32_t fw = frame->ancho, fh = frame->alto;
+    std::vector<float> valores = std::move(frame->pixeles_rgba);
+    const Camino camino = revelar(valores, fw, fh, tier, p);
+
+    const std::string fmin = minusculas_ascii(formato);
+    const Salida salida = salida_de(fmin);
+    const bool de16 = es16(salida);
+    auto img = a_imagen(valores, fw, fh, de16);
+    std::vector<float>().swap(valores);
+    if (!img) return Error{img.error()};
+    if (ancho != 0 && alto != 0 && (ancho != img->ancho || alto != img->alto)) {
+      auto r = codec::redimensionar_lanczos3(*img, ancho, alto);
+      if (!r) return error(std::string(de16 ? textos::kErrorGuardar16 : textos::kErrorGuardar8) + r.error());
+      img = std::move(r);
+    }
+    Resultado<std::string> bytes = std::string();
+    switch (salida) {
+      case Salida::Png16: bytes = codec::codificar_png(*img); break;
+      case Salida::Tiff16: bytes = codec::codificar_tiff(*img); break;
+      case Salida::Webp8: bytes = codec::codificar_webp_sin_perdida(*img); break;
+      case Salida::Jxl8: bytes = codec::codificar_jxl_sin_perdida(*img); break;
+      case Salida::Jpeg8: bytes = codec::codificar_jpeg(*img, 75); break;
+    }
+    const std::string_view prefijo = de16 ? textos::kErrorGuardar16 : textos::kErrorGuardar8;
+    if (!bytes) return error(std::string(prefijo) + bytes.error());
+    if (auto e = escribir_exportacion(destino, *bytes); !e) return error(std::string(prefijo) + e.error());
+
+    const auto dt = std::chrono::steady_clock::now() - t0;
+    const float ms = static_cast<float>(std::chrono::duration<double, std::milli>(dt).count());
+    char tiempo[32];
+    std::snprintf(tiempo, sizeof tiempo, "%.0f", ms < 0 ? 0.0f : ms);
+    const std::string dims = std::to_string(img->ancho) + "×" + std::to_string(img->alto) + " px · ";
+    if (de16)
+      return "Exportado 16-bit real (" + mayusculas_ascii(fmin) + ") · " + dims + std::string(etiqueta(camino)) +
+             " · " + tiempo + " ms";
+    return "Exportado (" + mayusculas_ascii(fmin) + ") · " + dims + std::string(etiqueta(camino)) + " · " + tiempo +
+           " ms";
+  } catch (const std::exception& e) {
+    return error(std::string(textos::kErrorGuardar16) + e.what());
+  }
+}
+
+}  // namespace quill::exportacion

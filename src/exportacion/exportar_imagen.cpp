@@ -1,0 +1,99 @@
+#include "exportacion/exportar_imagen.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "codec/base64.hpp"
+#include "codec/codificar.hpp"
+#include "codec/decodificar.hpp"
+#include "codec/remuestreo.hpp"
+#include "exportacion/exportar_16bit.hpp"
+#include "exportacion/textos.hpp"
+
+namespace quill::exportacion {
+
+namespace {
+
+std::string minusculas_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::uint8_t a_byte(float x) {
+  const long v = std::lround(x);
+  return static_cast<std::uint8_t>(std::clamp<long>(v, 0, 255));
+}
+
+}  // namespace
+
+bool es_espacio_cmyk(const std::string& espacio) { return espacio.size() == 4 && minusculas_ascii(espacio) == "cmyk"; }
+
+void simular_tinta(std::uint8_t px[3]) {
+  const float r = px[0] / 255.0f, g = px[1] / 255.0f, b = px[2] / 255.0f;
+  const float k = std::clamp(1.0f - std::max({r, g, b}), 0.0f, 0.95f);
+  const float d = std::max(1.0f - k, 0.0001f);
+  const float c = std::clamp((1.0f - r - k) / d, 0.0f, 0.96f);
+  const float m = std::clamp((1.0f - g - k) / d, 0.0f, 0.96f);
+  const float y = std::clamp((1.0f - b - k) / d, 0.0f, 0.96f);
+  px[0] = a_byte(255.0f * (1.0f - c) * (1.0f - k));
+  px[1] = a_byte(255.0f * (1.0f - m) * (1.0f - k));
+  px[2] = a_byte(255.0f * (1.0f - y) * (1.0f - k));
+}
+
+codec::Imagen simular_impresion(const codec::Imagen& img) {
+  codec::Imagen rgb = codec::a_rgb8(img);
+  for (std::size_t i = 0; i + 2 < rgb.datos.size(); i += 3) simular_tinta(&rgb.datos[i]);
+  return rgb;
+}
+
+Resultado<std::string> exportar_imagen(const std::string& data_url, const std::string& destino,
+                                       std::uint32_t ancho, std::uint32_t alto, const std::string& formato,
+                                       const std::string& espacio) {
+  try {
+    const auto coma = data_url.find(',');
+    const std::string_view carga =
+        coma == std::string::npos ? std::string_view(data_url) : std::string_view(data_url).substr(coma + 1);
+    auto bytes = codec::decodificar_base64(carga);
+    if (!bytes) return error(std::string(textos::kErrorBase64) + bytes.error());
+    auto dec = codec::decodificar(*bytes);
+    if (!dec) return error(std::string(textos::kErrorBuffer) + dec.error());
+    codec::Imagen img = std::move(dec->imagen);
+    std::string().swap(*bytes);
+    if (ancho != 0 && alto != 0 && (ancho != img.ancho || alto != img.alto)) {
+      auto r = codec::redimensionar_lanczos3(img, ancho, alto);
+      if (!r) return error(std::string(textos::kErrorBuffer) + r.error());
+      img = std::move(*r);
+    }
+    if (es_espacio_cmyk(espacio)) img = simular_impresion(img);
+
+    const std::string f = minusculas_ascii(formato);
+    const std::string tam = std::to_string(img.ancho) + "×" + std::to_string(img.alto) + " px · " + espacio + ")";
+    if (f == "jxl") {
+      auto jxl = codec::codificar_jxl_sin_perdida(codec::a_rgb8(img));
+      if (!jxl) return error(std::string(textos::kErrorCodificarJxl) + jxl.error());
+      if (auto e = escribir_exportacion(destino, *jxl); !e)
+        return error(std::string(textos::kErrorEscribirJxl) + e.error());
+      return "Exportado JPEG-XL " + destino + " (" + tam;
+    }
+    Resultado<std::string> datos = std::string();
+    std::string_view prefijo = textos::kErrorArchivo;
+    if (f == "webp") {
+      datos = codec::codificar_webp_sin_perdida(img);
+    } else if (f == "tiff" || f == "tif") {
+      datos = codec::codificar_tiff(img);
+    } else if (f == "png") {
+      datos = codec::codificar_png(img);
+    } else {
+      prefijo = textos::kErrorJpeg;
+      datos = codec::codificar_jpeg(codec::a_rgb8(img), 75);
+    }
+    if (!datos) return error(std::string(prefijo) + datos.error());
+    if (auto e = escribir_exportacion(destino, *datos); !e) return error(std::string(prefijo) + e.error());
+    return "Exportado " + destino + " (" + tam;
+  } catch (const std::exception& e) {
+    return error(std::string(textos::kErrorArchivo) + e.what());
+  }
+}
+
+}  // namespace quill::exportacion

@@ -1,0 +1,42 @@
+// exportar_imagen and exportar_16bit_raw: the Save dialog, then the export.
+#include "exportacion/exportar_16bit.hpp"
+#include "exportacion/exportar_imagen.hpp"
+#include "main/comandos.hpp"
+#include "main/peticion.hpp"
+#include "main/respuesta.hpp"
+#include "plataforma/dialogos.hpp"
+
+namespace quill::comandos {
+
+namespace {
+Valor responder(const Resultado<std::string>& r) {
+  return r ? Valor{{"ok", true}, {"msg", *r}} : respuesta_error(r.error());
+}
+}  // namespace
+
+Valor exportar_imagen(const Valor& pet, ContextoComandos&) {
+  const std::string data_url = peticion::texto_o(pet, "data_url");
+  const std::uint32_t ancho = peticion::pixeles(pet, "ancho"), alto = peticion::pixeles(pet, "alto");
+  const std::string formato = peticion::texto_o(pet, "formato", "jpg");
+  const std::string espacio = peticion::texto_o(pet, "espacio", "sRGB");
+  const std::string nombre = peticion::texto_o(pet, "nombre_sugerido", "quillmere");
+  auto destino = plataforma::dialogo_guardar(nombre, formato);
+  if (!destino) return respuesta_cancelado();
+  return responder(exportacion::exportar_imagen(data_url, destino->string(), ancho, alto, formato, espacio));
+}
+
+Valor exportar_16bit_raw(const Valor& pet, ContextoComandos& ctx) {
+  const std::string ruta_raw = peticion::texto_o(pet, "ruta_raw");
+  const std::uint32_t ancho = peticion::pixeles(pet, "ancho"), alto = peticion::pixeles(pet, "alto");
+  const std::string formato = peticion::texto_o(pet, "formato", "tiff");
+  const std::string nombre = peticion::texto_o(pet, "nombre_sugerido", "quillmere_16bit");
+  exportacion::ParamsExportGpu params;
+  if (auto v = peticion::valor(pet, "params"))
+    if (auto leidos = exportacion::params_export_desde_valor(*v)) params = *leidos;
+  auto destino = plataforma::dialogo_guardar(nombre, formato);
+  if (!destino) return respuesta_cancelado();
+  return responder(exportacion::exportar_16bit_raw(ruta_raw, destino->string(), ctx.perfil->tier, params, ancho,
+                                                   alto, formato));
+}
+
+}  // namespace quill::comandos

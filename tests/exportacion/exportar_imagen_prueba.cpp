@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "codec/base64.hpp"
+#include "codec/codificar.hpp"
+#include "codec/decodificar.hpp"
+#include "comun/archivo.hpp"
+#include "exportacion/exportar_imagen.hpp"
+
+namespace fs = std::filesystem;
+using namespace quill;
+using namespace quill::exportacion;
+
+namespace {
+
+struct Carpeta {
+  fs::path p;
+  Carpeta() {
+    char t[] = "/tmp/quill-export-XXXXXX";
+    p = ::mkdtemp(t);
+  }
+  ~Carpeta() { fs::remove_all(p); }
+};
+
+// An RGBA PNG data URL of w x h with a gradient and half-transparent alpha.
+std::string data_url_png(std::uint32_t w, std::uint32_t h) {
+  auto img = codec::crear_imagen(w, h, 4, 8);
+  for (std::size_t i = 0; i < img->pixeles(); ++i) {
+    img->datos[i * 4] = static_cast<std::uint8_t>(i * 7);
+    img->datos[i * 4 + 1] = static_cast<std::uint8_t>(i * 3);
+    img->datos[i * 4 + 2] = 200;
+    img->datos[i * 4 + 3] = 128;
+  }
+  return codec::data_url("image/png", *codec::codificar_png(*img));
+}
+
+codec::Decodificada leer(const fs::path& f) {
+  auto bytes = leer_archivo(f, 1 << 26);
+  auto d = codec::decodificar(*bytes);
+  EXPECT_TRUE(d.ok()) << f;
+  return d.ok() ? std::move(*d) : codec::Decodificada{};
+}
+
+}  // namespace
+
+TEST(TintaImpresion, TablaDeColores) {
+  struct Caso { std::uint8_t in[3], out[3]; };
+  const Caso casos[] = {
+      {{255, 255, 255}, {255, 255, 255}}, {{0, 0, 0}, {1, 1, 1}},       {{255, 0, 0}, {255, 10, 10}},
+      {{0, 128, 255}, {10, 128, 255}},    {{128, 128, 128}, {128, 128, 128}}, {{10, 10, 10}, {10, 10, 10}},
+  };
+  for (const auto& c : casos) {
+    std::uint8_t px[3] = {c.in[0], c.in[1], c.in[2]};
+    simular_tinta(px);
+    EXPECT_EQ(px[0], c.out[0]);
+    EXPECT_EQ(px[1], c.out[1]);
+    EXPECT_EQ(px[2], c.out[2]);
+  }
+  for (const char* s : {"CMYK", "cmyk", "CmYk"}) EXPECT_TRUE(es_espacio_cmyk(s)) << s;
+  for (const char* s : {"sRGB", "DisplayP3", "AdobeRGB", "ProPhotoRGB", "cmyk "}) EXPECT_FALSE(es_espacio_cmyk(s)) << s;
+}
+
+TEST(ExportarImagen, FormatosYAlfa) {
+  Carpeta c;
+  const std::string url = data_url_png(10, 6);
+  struct Caso { const char* formato; const char* espacio; codec::Formato esperado; int canales; };
+  const Caso casos[] = {
+      {"png", "sRGB", codec::Formato::png, 4},   {"TIF", "sRGB", codec::Formato::tiff, 4},
+      {"webp", "sRGB", codec::Formato::webp, 4}, {"jpg", "sRGB", codec::Formato::jpeg, 3},
+      {"gif", "sRGB", codec::Formato::jpeg, 3},  {"", "sRGB", codec::Formato::jpeg, 3},
+      {"png ", "sRGB", codec::Formato::jpeg, 3}, {"png", "CMYK", codec::Formato::png, 3},
+      {"webp", "cmyk", codec::Formato::webp, 3},
+  };
+  for (const auto& k : casos) {
+    const fs::path f = c.p / (std::string("salida_") + k.formato + k.espacio);
+    auto r = exportar_imagen(url, f, 0, 0, k.formato, k.espacio);
+    ASSERT_TRUE(r.ok()) << k.formato << ": " << r.error();
+    EXPECT_EQ(*r, "Exportado " + f.string() + " (10×6 px · " + k.espacio + ")");
+    const auto d = leer(f);
+    EXPECT_EQ(d.formato, k.esperado) << k.formato;
+    EXPECT_EQ(d.imagen.canales, k.canales) << k.formato << " " << k.espacio;
+  }
+}
+
+TEST(ExportarImagen, JpegXlSinPerdidaYTamanoExacto) {
+  Carpeta c;
+  const std::string url = data_url_png(10, 6);
+  const fs::path f = c.p / "a.jxl";
+  auto r = exportar_imagen(url, f, 0, 0, "JXL", "sRGB");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(*r, "Exportado JPEG-XL " + f.string() + " (10×6 px · sRGB)");
+  auto bytes = *leer_archivo(f, 1 << 20);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_TRUE((bytes[0] == '\xFF' && bytes[1] == '\x0A') || bytes.substr(4, 4) == "JXL ");
+  // Exact resize without keeping the aspect ratio; the report names the final size.
+  auto r2 = exportar_imagen(url, c.p / "b.png", 12, 3, "png", "sRGB");
+  ASSERT_TRUE(r2.ok());
+  EXPECT_NE(r2->find("12×3 px"), std::string::npos);
+  const auto d = leer(c.p / "b.png");
+  EXPECT_EQ(d.imagen.ancho, 12u);
+  EXPECT_EQ(d.imagen.alto, 3u);
+  // A data URL without a comma is decoded whole.
+  const std::string sin_coma = url.substr(url.find(',') + 1);
+  EXPECT_TRUE(exportar_imagen(sin_coma, c.p / "c.png", 0, 0, "png", "sRGB").ok());
+}
+
+TEST(ExportarImagen, ErroresNoEscribenNada) {
+  Carpeta c;
+  auto r = exportar_imagen("data:image/png;base64,@@@", c.p / "x.png", 0, 0, "png", "sRGB");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().rfind("Error decodificando imagen de exportación: ", 0), 0u);
+  r = exportar_imagen("data:image/png;base64," + codec::codificar_base64("no es imagen"), c.p / "x.png", 0, 0,
+                      "png", "sRGB");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().rfind("Error cargando buffer para exportar: ", 0), 0u);
+  r = exportar_imagen(data_url_png(4, 4), c.p / "no" / "x.jpg", 0, 0, "jpg", "sRGB");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().rfind("Error guardando JPEG: ", 0), 0u);
+  r = exportar_imagen(data_url_png(4, 4), c.p / "no" / "x.jxl", 0, 0, "jxl", "sRGB");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().rfind("Error escribiendo archivo JPEG-XL: ", 0), 0u);
+  EXPECT_TRUE(fs::is_empty(c.p));
+}
