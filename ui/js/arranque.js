@@ -1,4 +1,22 @@
-function arrancarInterfaz() {
-  fetch('/api', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ cmd: 'listo' }) });
+/* Page start-up: the last statement of the document's script. Three guarded steps; a failed
+ * step never stops the next, so the handshake completes even without WebGL2. */
+
+function arrancarCuartoOscuro() {
+  try {
+    renderPanelDerecho();
+  } catch (e) {
+    toast("Error Panel: " + (e && e.message ? e.message : String(e)));
+  }
+  try {
+    initWebGL();
+  } catch (e) {
+    toast("Error GPU: " + (e && e.message ? e.message : String(e)));
+  }
+  try {
+    enviarDruvo("listo");
+  } catch (e) {
+    toast("Error IPC: " + (e && e.message ? e.message : String(e)));
+  }
 }
-arrancarInterfaz();
+
+arrancarCuartoOscuro();

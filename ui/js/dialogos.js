@@ -1,0 +1,13 @@
+/* The dialog shell: a backdrop shown by its class `open`. */
+
+function abrirModal(id) {
+  const el = document.getElementById(id);
+  if (!el) return;
+  el.classList.add("open");
+  if (id === "modalExportar") actualizarCalculoExport();
+}
+
+function cerrarModal(id) {
+  const el = document.getElementById(id);
+  if (el) el.classList.remove("open");
+}

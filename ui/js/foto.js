@@ -1,0 +1,133 @@
+/* Showing an opened or dropped photo: the photo record, its EXIF orientation, the preview
+ * upload, the metadata line and the recipe or stored history. Each load has a sequence
+ * number; every continuation of a load that is no longer the latest drops out. */
+
+let serieCargaFoto = 0;
+// The photo whose picture is on screen (fotoActual goes back to it when a preview fails).
+let fotoMostrada = Object.assign({}, fotoActual);
+const RAW_RETARDO_MS = 60;
+
+function copiaFoto(f) {
+  return Object.assign({}, f);
+}
+
+// Top-bar button, EXIF strip and shutter pill for the photo record `f` (steps shared by a
+// load and by the return to the previous photo when a preview fails).
+function mostrarDatosFoto(f) {
+  const btn = document.getElementById("btnRaw14");
+  if (btn) {
+    btn.style.display = f.esRaw ? "inline-flex" : "none";
+    btn.classList.remove("active");
+    btn.textContent = "RAW 14-bit";
+  }
+  actualizarExifStrip(f.exif || null);
+  mostrarPildoraObturador(f.exif || null);
+}
+
+function mostrarPildoraObturador(ex) {
+  const pill = document.getElementById("shutterPill");
+  if (!pill) return;
+  const n = ex ? Number(ex.disparos_obturador) : 0;
+  if (!ex || !Number.isFinite(n) || n === 0) {
+    pill.style.display = "none";
+    pill.onclick = null;
+    pill.replaceChildren();
+    return;
+  }
+  const d = datosObturador(n, ex.vida_util_ref);
+  const b = document.createElement("b");
+  b.textContent = d.n;
+  pill.replaceChildren("OBTURADOR ", b, " (" + d.pct + "% usado)");
+  pill.style.display = "inline-block";
+  pill.style.cursor = "pointer";
+  pill.title = "Clic para abrir ficha de Vida Útil del Obturador";
+  pill.onclick = () => abrirFormObturador();
+}
+
+// Entry point for a loaded photo: the `foto` reply value and the drop-ingest script's record
+// alike (no reliance on key order; receta_sidecar null means none).
+window.__onFotoCargada = function (p) {
+  if (!p || typeof p !== "object") return;
+  vaciarGuardadoHistorialPendiente();
+  const serie = ++serieCargaFoto;
+  const ex = p.exif && typeof p.exif === "object" ? p.exif : null;
+  fotoActual = {
+    ruta: String(p.ruta || ""), nombre: String(p.nombre || ""), formato: String(p.formato || ""),
+    ancho: Number(p.ancho) || 0, alto: Number(p.alto) || 0, esRaw: !!p.es_raw, exif: ex,
+  };
+  const rawAntes = { activo: raw14Activo, cargando: raw14Cargando };
+  raw14Activo = false;
+  raw14Cargando = false;
+  mostrarDatosFoto(fotoActual);
+
+  const img = new Image();
+  img.onload = () => {
+    if (serie !== serieCargaFoto) return;
+    mostrarFotoCargada(p, img, serie);
+  };
+  img.onerror = () => {
+    if (serie !== serieCargaFoto) return;
+    const fallida = fotoActual.nombre || fotoActual.ruta;
+    fotoActual = copiaFoto(fotoMostrada);
+    raw14Activo = rawAntes.activo;
+    raw14Cargando = rawAntes.cargando;
+    mostrarDatosFoto(fotoActual);
+    cancelarGuardadoHistorial();
+    toast("No se pudo mostrar la vista previa de " + fallida);
+  };
+  img.src = String(p.data_url || "");
+};
+
+// Steps that run once the preview picture has loaded.
+function mostrarFotoCargada(p, img, serie) {
+  imagenOriginalFuente = img;
+  imagenOriginalBase = img;
+  recalcularPercentilesNorm(img);
+  cropRect.activo = false;
+  cropRect.angle = 0;
+
+  const ori = orientacionDesdeExif(fotoActual.exif ? Number(fotoActual.exif.orientacion) || 1 : 1);
+  S.rot90 = ori.rot90;
+  S.flipH = ori.flipH;
+  S.flipV = false;
+  S.corteRaw = null;
+  fotoActual.oriR90 = ori.rot90;
+  fotoActual.oriFlipH = ori.flipH;
+
+  const nw = img.naturalWidth, nh = img.naturalHeight;
+  subirImagenAGPU(img, nw, nh);
+  const cw = S.rot90 & 1 ? nh : nw, ch = S.rot90 & 1 ? nw : nh;
+  const hint = document.getElementById("dropHint");
+  if (hint) hint.style.display = "none";
+
+  const ex = fotoActual.exif;
+  const iso = ex && ex.iso !== null && ex.iso !== undefined ? ex.iso : null;
+  const meta = document.getElementById("fotoMetaQuick");
+  if (meta) meta.textContent = lineaMetaFoto(fotoActual.nombre, cw, ch, fotoActual.formato, iso, p.tiempo_ms);
+
+  const ea = document.getElementById("expAncho"), eh = document.getElementById("expAlto");
+  if (ea) ea.value = String(cw);
+  if (eh) eh.value = String(ch);
+  actualizarCalculoExport();
+  fotoMostrada = copiaFoto(fotoActual);
+
+  const ms = Math.round(Number(p.tiempo_ms) || 0);
+  if (p.receta_sidecar && typeof p.receta_sidecar === "object") {
+    aplicarRecetaDesdeDruvo(p.receta_sidecar);
+    reiniciarPilaHistorial("RAW inicial");
+    toast("Foto cargada + receta .qmv aplicada (" + ms + " ms)");
+  } else {
+    reiniciarPilaHistorial("RAW inicial");
+    restaurarHistorialPersistenteFoto(fotoActual.ruta, fotoActual.nombre, p.tiempo_ms);
+  }
+  if (disciplinaActual === "telemetria" || disciplinaActual === "exposicion") renderPanelDerecho();
+
+  if (fotoActual.esRaw) {
+    const ruta = fotoActual.ruta;
+    setTimeout(() => {
+      if (serie !== serieCargaFoto || fotoActual.ruta !== ruta || !fotoActual.esRaw) return;
+      if (raw14Activo || raw14Cargando) return;
+      activarRaw14Bit();
+    }, RAW_RETARDO_MS);
+  }
+}
