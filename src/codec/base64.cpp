@@ -1,0 +1,104 @@
+// Standard Base64 with padding; strict decoder.
+#include "codec/base64.hpp"
+
+#include <array>
+#include <cstdint>
+
+#include "codec/detalle.hpp"
+#include "codec/textos.hpp"
+
+namespace quill::codec {
+
+namespace {
+
+constexpr char kAlfabeto[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::uint8_t kInvalido = 0xFF;
+
+constexpr std::array<std::uint8_t, 256> tabla_inversa() {
+  std::array<std::uint8_t, 256> t{};
+  for (auto& v : t) v = kInvalido;
+  for (std::uint8_t i = 0; i < 64; ++i) t[static_cast<unsigned char>(kAlfabeto[i])] = i;
+  return t;
+}
+constexpr auto kInversa = tabla_inversa();
+
+}  // namespace
+
+namespace {
+
+// Appends the Base64 text of `bytes` to `r`.
+void anexar_base64(std::string& r, std::string_view bytes) {
+  std::size_t o = r.size();
+  r.resize(o + (bytes.size() + 2) / 3 * 4);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size(), i = 0;
+  for (; i + 3 <= n; i += 3) {
+    const std::uint32_t v = (p[i] << 16) | (p[i + 1] << 8) | p[i + 2];
+    r[o++] = kAlfabeto[v >> 18];
+    r[o++] = kAlfabeto[(v >> 12) & 63];
+    r[o++] = kAlfabeto[(v >> 6) & 63];
+    r[o++] = kAlfabeto[v & 63];
+  }
+  if (n - i == 1) {
+    const std::uint32_t v = p[i] << 16;
+    r[o++] = kAlfabeto[v >> 18];
+    r[o++] = kAlfabeto[(v >> 12) & 63];
+    r[o++] = '=';
+    r[o++] = '=';
+  } else if (n - i == 2) {
+    const std::uint32_t v = (p[i] << 16) | (p[i + 1] << 8);
+    r[o++] = kAlfabeto[v >> 18];
+    r[o++] = kAlfabeto[(v >> 12) & 63];
+    r[o++] = kAlfabeto[(v >> 6) & 63];
+    r[o++] = '=';
+  }
+}
+
+}  // namespace
+
+std::string codificar_base64(std::string_view bytes) {
+  std::string r;
+  anexar_base64(r, bytes);
+  return r;
+}
+
+Resultado<std::string> decodificar_base64(std::string_view t) {
+  using detalle::rellenar;
+  const std::size_t n = t.size();
+  if (n % 4 != 0) return error(rellenar(textos::kBase64Longitud, n));
+  std::size_t relleno = 0;
+  if (n >= 1 && t[n - 1] == '=') relleno = (n >= 2 && t[n - 2] == '=') ? 2 : 1;
+  const std::size_t datos = n - relleno;
+  std::string r;
+  r.reserve(n / 4 * 3);
+  std::uint32_t acumulado = 0;
+  int bits = 0;
+  for (std::size_t i = 0; i < datos; ++i) {
+    const unsigned char c = static_cast<unsigned char>(t[i]);
+    const std::uint8_t v = kInversa[c];
+    if (v == kInvalido) {
+      if (c == '=') return error(rellenar(textos::kBase64Relleno, i));
+      return error(rellenar(textos::kBase64Caracter, i));
+    }
+    acumulado = (acumulado << 6) | v;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      r.push_back(static_cast<char>((acumulado >> bits) & 0xFF));
+    }
+  }
+  // What is left (0, 2 or 4 bits) must be zero: only the canonical encoding is accepted.
+  if (bits > 0 && (acumulado & ((1u << bits) - 1)) != 0) return error(textos::kBase64Bits);
+  return r;
+}
+
+std::string data_url(std::string_view mime, std::string_view bytes) {
+  std::string r = "data:";
+  r.reserve(5 + mime.size() + 8 + (bytes.size() + 2) / 3 * 4);
+  r += mime;
+  r += ";base64,";
+  anexar_base64(r, bytes);
+  return r;
+}
+
+}  // namespace quill::codec

@@ -1,0 +1,151 @@
+// Separable resampling: per output row, the vertical pass into a float row, then the horizontal
+// pass into the output; rows run on the shared workers (each row is computed by the same code
+// whichever worker takes it, so results do not depend on the thread count).
+#include "codec/remuestreo.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "codec/detalle.hpp"
+#include "codec/textos.hpp"
+#include "comun/paralelo.hpp"
+
+namespace quill::codec {
+
+using detalle::rellenar;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double sinc(double x) {
+  if (x == 0.0) return 1.0;
+  const double a = kPi * x;
+  return std::sin(a) / a;
+}
+
+struct DatosFiltro {
+  Filtro filtro;
+  double soporte;
+  double (*nucleo)(double);
+};
+constexpr DatosFiltro kFiltros[] = {
+    {Filtro::triangulo, 1.0, [](double x) { return std::max(0.0, 1.0 - std::abs(x)); }},
+    {Filtro::lanczos3, 3.0, [](double x) { return std::abs(x) < 3.0 ? sinc(x) * sinc(x / 3.0) : 0.0; }},
+};
+
+const DatosFiltro& datos_filtro(Filtro f) {
+  for (const auto& d : kFiltros)
+    if (d.filtro == f) return d;
+  return kFiltros[0];
+}
+
+// Weights of one axis: output sample o reads inputs [inicio[o], inicio[o] + cuenta[o]) with the
+// weights pesos[desplazamiento[o] ...], normalised to sum 1.
+struct Pesos {
+  std::vector<std::uint32_t> inicio, cuenta;
+  std::vector<std::size_t> desplazamiento;
+  std::vector<float> pesos;
+};
+
+Pesos calcular_pesos(std::uint32_t n_entrada, std::uint32_t n_salida, const DatosFiltro& f) {
+  Pesos p;
+  p.inicio.resize(n_salida);
+  p.cuenta.resize(n_salida);
+  p.desplazamiento.resize(n_salida);
+  const double razon = static_cast<double>(n_entrada) / n_salida;
+  const double escala = std::max(razon, 1.0);  // widen the kernel when reducing
+  const double soporte = f.soporte * escala;
+  std::vector<double> w;
+  for (std::uint32_t o = 0; o < n_salida; ++o) {
+    const double centro = (o + 0.5) * razon;
+    const auto izquierda = static_cast<std::int64_t>(
+        std::clamp(std::floor(centro - soporte), 0.0, static_cast<double>(n_entrada - 1)));
+    const auto derecha = static_cast<std::int64_t>(std::clamp(
+        std::ceil(centro + soporte), static_cast<double>(izquierda + 1), static_cast<double>(n_entrada)));
+    w.clear();
+    double suma = 0;
+    for (std::int64_t i = izquierda; i < derecha; ++i) {
+      const double v = f.nucleo((static_cast<double>(i) + 0.5 - centro) / escala);
+      w.push_back(v);
+      suma += v;
+    }
+    p.inicio[o] = static_cast<std::uint32_t>(izquierda);
+    p.cuenta[o] = static_cast<std::uint32_t>(w.size());
+    p.desplazamiento[o] = p.pesos.size();
+    if (suma == 0.0) {  // cannot happen with these kernels; keep the nearest sample then
+      std::fill(w.begin(), w.end(), 0.0);
+      w[std::min<std::size_t>(static_cast<std::size_t>(centro - izquierda), w.size() - 1)] = 1.0;
+      suma = 1.0;
+    }
+    for (double v : w) p.pesos.push_back(static_cast<float>(v / suma));
+  }
+  return p;
+}
+
+template <class T>
+void remuestrear(const Imagen& origen, Imagen& destino, const Pesos& pv, const Pesos& ph) {
+  const T* in = reinterpret_cast<const T*>(origen.datos.data());
+  T* out = reinterpret_cast<T*>(destino.datos.data());
+  const std::size_t ch = origen.canales;
+  const std::size_t fila_in = origen.muestras_por_fila();
+  const std::size_t fila_out = destino.muestras_por_fila();
+  const float maximo = origen.bits == 16 ? 65535.0f : 255.0f;
+  en_paralelo(destino.alto, 8, [&](std::size_t desde, std::size_t hasta) {
+    std::vector<float> fila(fila_in);
+    for (std::size_t y = desde; y < hasta; ++y) {
+      // Vertical pass into floats.
+      std::fill(fila.begin(), fila.end(), 0.0f);
+      const float* wv = pv.pesos.data() + pv.desplazamiento[y];
+      for (std::uint32_t k = 0; k < pv.cuenta[y]; ++k) {
+        const T* r = in + (pv.inicio[y] + k) * fila_in;
+        const float w = wv[k];
+        for (std::size_t i = 0; i < fila_in; ++i) fila[i] += w * static_cast<float>(r[i]);
+      }
+      // Horizontal pass, clamp, round half away from zero.
+      T* o = out + y * fila_out;
+      for (std::size_t x = 0; x < destino.ancho; ++x) {
+        const float* wh = ph.pesos.data() + ph.desplazamiento[x];
+        const float* s = fila.data() + std::size_t{ph.inicio[x]} * ch;
+        for (std::size_t c = 0; c < ch; ++c) {
+          float v = 0.0f;
+          for (std::uint32_t k = 0; k < ph.cuenta[x]; ++k) v += wh[k] * s[k * ch + c];
+          v = std::clamp(v, 0.0f, maximo);
+          o[x * ch + c] = static_cast<T>(std::round(v));
+        }
+      }
+    }
+  });
+}
+
+}  // namespace
+
+static Resultado<Imagen> redimensionar_sin_excepciones(const Imagen& img, std::uint32_t ancho,
+                                                       std::uint32_t alto, Filtro filtro) {
+  if (ancho == 0 || alto == 0) return error(rellenar(textos::kRemuestreoDestino, ancho, alto));
+  if (img.ancho == 0 || img.alto == 0) return error(rellenar(textos::kTamanoCero, img.ancho, img.alto));
+  if (img.datos.size() < img.bytes_por_fila() * img.alto) return error(textos::kDatosCortos);
+  if (img.ancho == ancho && img.alto == alto) return img;
+  auto destino = crear_imagen(ancho, alto, img.canales, img.bits);
+  if (!destino) return error(destino.error());
+  const DatosFiltro& f = datos_filtro(filtro);
+  const Pesos pv = calcular_pesos(img.alto, alto, f);
+  const Pesos ph = calcular_pesos(img.ancho, ancho, f);
+  if (img.bits == 16)
+    remuestrear<std::uint16_t>(img, *destino, pv, ph);
+  else
+    remuestrear<std::uint8_t>(img, *destino, pv, ph);
+  return destino;
+}
+
+Resultado<Imagen> redimensionar(const Imagen& img, std::uint32_t ancho, std::uint32_t alto, Filtro filtro) {
+  try {
+    return redimensionar_sin_excepciones(img, ancho, alto, filtro);
+  } catch (const std::bad_alloc&) {
+    return error(textos::kSinMemoria);
+  }
+}
+
+}  // namespace quill::codec

@@ -1,0 +1,300 @@
+// TIFF from and into memory through libtiff's client I/O, with per-handle error handlers
+// (libtiff 4.5 open options), so concurrent calls never share an error text.
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "codec/codificar.hpp"
+#include "codec/decodificar.hpp"
+#include "codec/detalle.hpp"
+#include "codec/textos.hpp"
+
+namespace quill::codec {
+
+using detalle::rellenar;
+
+namespace {
+
+// Largest single allocation libtiff may make on our behalf (strip and tile buffers); our own
+// pixel buffers are bounded by kMaxPixeles.
+constexpr tmsize_t kMaxAsignacionTiff = tmsize_t{2} << 30;
+// Above this many encoded bytes a classic TIFF (32-bit offsets) cannot hold the file.
+constexpr std::uint64_t kMaxTiffClasico = 0xF0000000ull;
+
+// An in-memory file: read over `datos`, or written into `salida`.
+struct Flujo {
+  const unsigned char* datos = nullptr;
+  std::uint64_t tamano = 0;
+  std::string* salida = nullptr;
+  std::uint64_t posicion = 0;
+  std::string mensaje;  // first error libtiff reported on this handle
+};
+
+int al_error(TIFF*, void* usuario, const char* modulo, const char* fmt, va_list args) {
+  auto* f = static_cast<Flujo*>(usuario);
+  if (f->mensaje.empty()) {
+    char texto[512];
+    std::vsnprintf(texto, sizeof texto, fmt, args);
+    try {
+      f->mensaje = modulo && *modulo ? std::string(modulo) + ": " + texto : std::string(texto);
+    } catch (...) {
+    }
+  }
+  return 1;  // handled: the process-wide handler is not called
+}
+int al_aviso(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+tmsize_t leer(thandle_t h, void* destino, tmsize_t n) {
+  auto* f = static_cast<Flujo*>(h);
+  if (!f->datos || n < 0 || f->posicion >= f->tamano) return 0;
+  const std::uint64_t k = std::min<std::uint64_t>(static_cast<std::uint64_t>(n), f->tamano - f->posicion);
+  std::memcpy(destino, f->datos + f->posicion, k);
+  f->posicion += k;
+  return static_cast<tmsize_t>(k);
+}
+tmsize_t escribir(thandle_t h, void* origen, tmsize_t n) {
+  auto* f = static_cast<Flujo*>(h);
+  if (!f->salida || n < 0) return -1;
+  try {
+    const std::uint64_t fin = f->posicion + static_cast<std::uint64_t>(n);
+    if (fin > f->salida->size()) f->salida->resize(fin);
+    std::memcpy(f->salida->data() + f->posicion, origen, static_cast<std::size_t>(n));
+    f->posicion = fin;
+  } catch (...) {
+    return -1;
+  }
+  return n;
+}
+toff_t buscar(thandle_t h, toff_t desplazamiento, int origen) {
+  auto* f = static_cast<Flujo*>(h);
+  const std::uint64_t tamano = f->salida ? f->salida->size() : f->tamano;
+  std::uint64_t base = origen == SEEK_CUR ? f->posicion : origen == SEEK_END ? tamano : 0;
+  const std::uint64_t nueva = base + desplazamiento;  // toff_t is unsigned; wrap = rewind
+  if (nueva < base && static_cast<std::int64_t>(desplazamiento) >= 0) return static_cast<toff_t>(-1);
+  f->posicion = nueva;
+  return nueva;
+}
+int cerrar(thandle_t) { return 0; }
+toff_t tamano(thandle_t h) {
+  auto* f = static_cast<Flujo*>(h);
+  return f->salida ? f->salida->size() : f->tamano;
+}
+int mapear(thandle_t h, void** base, toff_t* n) {
+  auto* f = static_cast<Flujo*>(h);
+  if (!f->datos) return 0;
+  *base = const_cast<unsigned char*>(f->datos);  // libtiff only reads a read-only mapping
+  *n = f->tamano;
+  return 1;
+}
+void desmapear(thandle_t, void*, toff_t) {}
+
+void silenciar_manejadores_globales() {
+  static std::once_flag una_vez;
+  std::call_once(una_vez, [] {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+  });
+}
+
+TIFF* abrir(Flujo& f, const char* modo) {
+  silenciar_manejadores_globales();
+  TIFFOpenOptions* op = TIFFOpenOptionsAlloc();
+  if (!op) return nullptr;
+  TIFFOpenOptionsSetMaxSingleMemAlloc(op, kMaxAsignacionTiff);
+  TIFFOpenOptionsSetErrorHandlerExtR(op, al_error, &f);
+  TIFFOpenOptionsSetWarningHandlerExtR(op, al_aviso, &f);
+  TIFF* t = TIFFClientOpenExt("memoria", modo, &f, leer, escribir, buscar, cerrar, tamano, mapear,
+                              desmapear, op);
+  TIFFOpenOptionsFree(op);
+  return t;
+}
+
+struct CerrarTiff {
+  void operator()(TIFF* t) const { TIFFClose(t); }
+};
+using ManejadorTiff = std::unique_ptr<TIFF, CerrarTiff>;
+
+Error error_tiff(const Flujo& f, const char* respaldo) {
+  return error(rellenar(textos::kTiff, f.mensaje.empty() ? std::string(respaldo) : f.mensaje));
+}
+
+struct Campos {
+  std::uint32_t ancho = 0, alto = 0;
+  std::uint16_t muestras = 1, bits = 1, fotometria = 0xFFFF, planar = PLANARCONFIG_CONTIG;
+  std::uint16_t formato_muestra = SAMPLEFORMAT_UINT, n_extra = 0;
+  bool tiene_fotometria = false;
+};
+
+Campos leer_campos(TIFF* t) {
+  Campos c;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &c.ancho);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &c.alto);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &c.muestras);
+  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &c.bits);
+  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &c.planar);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &c.formato_muestra);
+  c.tiene_fotometria = TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &c.fotometria) == 1;
+  std::uint16_t* tipos = nullptr;
+  TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &c.n_extra, &tipos);
+  return c;
+}
+
+// Layouts read sample for sample at their own depth; everything else goes through the RGBA reader.
+bool es_directo(const Campos& c) {
+  if ((c.bits != 8 && c.bits != 16) || c.formato_muestra != SAMPLEFORMAT_UINT || !c.tiene_fotometria)
+    return false;
+  if (c.fotometria == PHOTOMETRIC_RGB) return c.muestras == 3 || (c.muestras == 4 && c.n_extra == 1);
+  if (c.fotometria == PHOTOMETRIC_MINISBLACK)
+    return c.muestras == 1 || (c.muestras == 2 && c.n_extra == 1);
+  return false;
+}
+
+bool leer_directo(TIFF* t, const Campos& c, Imagen& img) {
+  const std::size_t bps = img.bytes_por_muestra();
+  const std::size_t fila = img.bytes_por_fila();
+  if (TIFFIsTiled(t)) {
+    if (c.planar != PLANARCONFIG_CONTIG) return false;
+    std::uint32_t tw = 0, th = 0;
+    TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
+    const tmsize_t tam = TIFFTileSize(t);
+    const std::uint64_t fila_tesela = std::uint64_t{tw} * c.muestras * bps;
+    if (tw == 0 || th == 0 || tam <= 0 || static_cast<std::uint64_t>(tam) < fila_tesela * th) return false;
+    std::vector<unsigned char> tesela(static_cast<std::size_t>(tam));
+    for (std::uint32_t y0 = 0; y0 < c.alto; y0 += th) {
+      for (std::uint32_t x0 = 0; x0 < c.ancho; x0 += tw) {
+        if (TIFFReadTile(t, tesela.data(), x0, y0, 0, 0) < 0) return false;
+        const std::uint32_t w = std::min(tw, c.ancho - x0), h = std::min(th, c.alto - y0);
+        for (std::uint32_t y = 0; y < h; ++y)
+          std::memcpy(img.datos.data() + (y0 + y) * fila + std::size_t{x0} * c.muestras * bps,
+                      tesela.data() + y * fila_tesela, std::size_t{w} * c.muestras * bps);
+      }
+    }
+    return true;
+  }
+  if (c.planar == PLANARCONFIG_CONTIG) {
+    if (TIFFScanlineSize64(t) != fila) return false;
+    for (std::uint32_t y = 0; y < c.alto; ++y)
+      if (TIFFReadScanline(t, img.datos.data() + y * fila, y, 0) < 0) return false;
+    return true;
+  }
+  // Separate planes: one scanline per sample, scattered into the interleaved row.
+  const std::size_t fila_plano = std::size_t{c.ancho} * bps;
+  if (TIFFScanlineSize64(t) != fila_plano) return false;
+  std::vector<unsigned char> plano(fila_plano);
+  for (std::uint16_t s = 0; s < c.muestras; ++s) {
+    for (std::uint32_t y = 0; y < c.alto; ++y) {
+      if (TIFFReadScanline(t, plano.data(), y, s) < 0) return false;
+      unsigned char* destino = img.datos.data() + y * fila + s * bps;
+      for (std::uint32_t x = 0; x < c.ancho; ++x)
+        std::memcpy(destino + std::size_t{x} * c.muestras * bps, plano.data() + std::size_t{x} * bps, bps);
+    }
+  }
+  return true;
+}
+
+Resultado<Decodificada> decodificar_tiff_sin_excepciones(std::string_view bytes) {
+  if (bytes.empty()) return error(rellenar(textos::kTiff, textos::kDatosVacios));
+  Flujo f;
+  f.datos = reinterpret_cast<const unsigned char*>(bytes.data());
+  f.tamano = bytes.size();
+  ManejadorTiff t(abrir(f, "r"));
+  if (!t) return error_tiff(f, textos::kTiffSinImagen);
+  const Campos c = leer_campos(t.get());
+  if (auto ok = comprobar_tamano(c.ancho, c.alto); !ok) return error(rellenar(textos::kTiff, ok.error()));
+
+  Decodificada r;
+  r.formato = Formato::tiff;
+  if (es_directo(c)) {
+    auto img = crear_imagen(c.ancho, c.alto, c.muestras, c.bits);
+    if (!img) return error(rellenar(textos::kTiff, img.error()));
+    if (leer_directo(t.get(), c, *img)) {
+      r.imagen = std::move(img.valor());
+      return r;
+    }
+    if (!f.mensaje.empty()) return error_tiff(f, "");
+    // A layout the direct reader does not cover (tiled separate planes...): RGBA reader.
+  }
+  char motivo[1024] = {};
+  if (!TIFFRGBAImageOK(t.get(), motivo)) return error(rellenar(textos::kTiff, motivo));
+  auto img = crear_imagen(c.ancho, c.alto, 4, 8);
+  if (!img) return error(rellenar(textos::kTiff, img.error()));
+  auto* raster = reinterpret_cast<std::uint32_t*>(img->datos.data());
+  if (!TIFFReadRGBAImageOriented(t.get(), c.ancho, c.alto, raster, ORIENTATION_TOPLEFT, 0))
+    return error_tiff(f, textos::kDatosCortos);
+  // Packed ABGR words to R, G, B, A bytes whatever the machine's byte order.
+  for (std::size_t i = 0, n = img->pixeles(); i < n; ++i) {
+    const std::uint32_t v = raster[i];
+    unsigned char* p = img->datos.data() + i * 4;
+    p[0] = TIFFGetR(v);
+    p[1] = TIFFGetG(v);
+    p[2] = TIFFGetB(v);
+    p[3] = TIFFGetA(v);
+  }
+  r.imagen = c.n_extra > 0 ? std::move(img.valor()) : a_rgb8(*img);
+  return r;
+}
+
+Resultado<std::string> codificar_tiff_sin_excepciones(const Imagen& img) {
+  if (img.canales < 1 || img.canales > 4 || (img.bits != 8 && img.bits != 16))
+    return error(rellenar(textos::kTiff, rellenar(textos::kDisposicion, img.canales, img.bits)));
+  if (img.ancho == 0 || img.alto == 0)
+    return error(rellenar(textos::kTiff, rellenar(textos::kTamanoCero, img.ancho, img.alto)));
+  const std::size_t fila = img.bytes_por_fila();
+  if (img.datos.size() < fila * img.alto) return error(rellenar(textos::kTiff, textos::kDatosCortos));
+  std::string salida;
+  Flujo f;
+  f.salida = &salida;
+  const bool grande = std::uint64_t{fila} * img.alto > kMaxTiffClasico;
+  ManejadorTiff t(abrir(f, grande ? "w8" : "w"));
+  if (!t) return error_tiff(f, textos::kTiffSinImagen);
+  TIFF* tif = t.get();
+  const bool color = img.canales >= 3;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, img.ancho);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, img.alto);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(img.canales));
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(img.bits));
+  TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, color ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  if (img.tiene_alfa()) {
+    const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+  }
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  auto* base = const_cast<std::uint8_t*>(img.datos.data());  // libtiff does not modify rows
+  for (std::uint32_t y = 0; y < img.alto; ++y)
+    if (TIFFWriteScanline(tif, base + y * fila, y, 0) < 0) return error_tiff(f, "TIFFWriteScanline");
+  if (!TIFFWriteDirectory(tif)) return error_tiff(f, "TIFFWriteDirectory");
+  t.reset();
+  if (!f.mensaje.empty()) return error_tiff(f, "");
+  return salida;
+}
+
+}  // namespace
+
+Resultado<Decodificada> decodificar_tiff(std::string_view bytes) {
+  try {
+    return decodificar_tiff_sin_excepciones(bytes);
+  } catch (const std::bad_alloc&) {
+    return error(rellenar(textos::kTiff, textos::kSinMemoria));
+  }
+}
+
+Resultado<std::string> codificar_tiff(const Imagen& img) {
+  try {
+    return codificar_tiff_sin_excepciones(img);
+  } catch (const std::bad_alloc&) {
+    return error(rellenar(textos::kTiff, textos::kSinMemoria));
+  }
+}
+
+}  // namespace quill::codec
