@@ -46,6 +46,22 @@ std::string fijo(float v, int decimales) {
 
 }  // namespace
 
+std::array<float, 3> oklab_de_srgb_lineal(const std::array<float, 3>& rgb) {
+  float lms[3], lab[3];
+  aplicar(kM1, rgb.data(), lms);
+  for (float& x : lms) x = std::cbrt(std::max(x, 0.0f));
+  aplicar(kM2, lms, lab);
+  return {lab[0], lab[1], lab[2]};
+}
+
+std::array<float, 3> srgb_lineal_de_oklab(const std::array<float, 3>& lab) {
+  float lms[3], rgb[3];
+  aplicar(kM2Inv, lab.data(), lms);
+  for (float& x : lms) x = x * x * x;
+  aplicar(kM1Inv, lms, rgb);
+  return {std::max(rgb[0], 0.0f), std::max(rgb[1], 0.0f), std::max(rgb[2], 0.0f)};
+}
+
 MedidaOklab medir_oklab() {
   MedidaOklab r;
   for (float v : kGrises) {
@@ -55,21 +71,16 @@ MedidaOklab medir_oklab() {
     aplicar(kM2, lms, lab);
     r.deriva = std::max(r.deriva, std::sqrt(lab[1] * lab[1] + lab[2] * lab[2]));
   }
-  for (const auto& rgb : kColores) {
-    float lms[3], lab[3];
-    aplicar(kM1, rgb, lms);
-    for (float& x : lms) x = std::cbrt(std::max(x, 0.0f));
-    aplicar(kM2, lms, lab);
+  for (const auto& c : kColores) {
+    const std::array<float, 3> rgb = {c[0], c[1], c[2]};
+    const std::array<float, 3> lab = oklab_de_srgb_lineal(rgb);
+    // Through OKLCH and back: hue in degrees, chroma.
     float h = std::atan2(lab[2], lab[1]) * (180.0f / kPi);
     if (h < 0.0f) h += 360.0f;
     const float C = std::sqrt(lab[1] * lab[1] + lab[2] * lab[2]);
     const float hr = h * (kPi / 180.0f);
-    const float lab2[3] = {lab[0], C * std::cos(hr), C * std::sin(hr)};
-    float lms2[3], rgb2[3];
-    aplicar(kM2Inv, lab2, lms2);
-    for (float& x : lms2) x = x * x * x;
-    aplicar(kM1Inv, lms2, rgb2);
-    for (int i = 0; i < 3; ++i) r.error = std::max(r.error, std::fabs(rgb[i] - std::max(rgb2[i], 0.0f)));
+    const std::array<float, 3> vuelta = srgb_lineal_de_oklab({lab[0], C * std::cos(hr), C * std::sin(hr)});
+    for (int i = 0; i < 3; ++i) r.error = std::max(r.error, std::fabs(rgb[i] - vuelta[i]));
   }
   return r;
 }
