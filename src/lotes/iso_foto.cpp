@@ -3,12 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string_view>
 
-#if __has_include("exif_nativo/exif_foto.hpp")
 #include "exif_nativo/exif_foto.hpp"
-#define QUILL_CON_EXIF 1
-#endif
 
 namespace quill::lotes {
 
@@ -23,11 +21,7 @@ std::optional<std::uint32_t> iso_de_foto(const std::filesystem::path& foto, std:
   } while (n < 0 && errno == EINTR);
   ::close(fd);
   if (n <= 0) return std::nullopt;
-#ifdef QUILL_CON_EXIF
   return exif::leer_exif(std::string_view(bufer.data(), static_cast<std::size_t>(n))).iso;
-#else
-  return std::nullopt;
-#endif
 }
 
 }  // namespace quill::lotes

@@ -67,6 +67,13 @@ Estado restaurar_fallido(const EntradaLote& e, CarpetasTocadas& tocadas) {
   return restaurar(e, tocadas);
 }
 
+// One file under two spellings (a/./b, a link) is one entry of the record.
+fs::path clave_de(const fs::path& sidecar) {
+  std::error_code ec;
+  fs::path c = fs::weakly_canonical(sidecar, ec);
+  return ec ? sidecar.lexically_normal() : c;
+}
+
 struct EstadoLote {
   RegistroLote registro;
   std::vector<bool> escrito;  // per entry: this batch replaced the sidecar
@@ -102,7 +109,7 @@ Resultado<std::size_t> aplicar(RanuraUltimoLote& ranura, const std::vector<fs::p
     // A file we cannot read would be recorded as "none", which the undo deletes.
     if (previo.estado == recetas::EstadoSidecar::Ilegible) continue;
 
-    auto [it, nuevo] = lote.indice.try_emplace(sidecar, lote.registro.entradas.size());
+    auto [it, nuevo] = lote.indice.try_emplace(clave_de(sidecar), lote.registro.entradas.size());
     if (nuevo) {
       // The first occurrence's content is the one from before the batch.
       lote.registro.entradas.push_back({sidecar, std::move(previo.bytes)});

@@ -1,5 +1,7 @@
 // Fixed texts of batches and their undo.
 #pragma once
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quill::lotes::textos {
@@ -17,5 +19,24 @@ inline constexpr std::string_view kNombreRecetaActual = "Receta Actual";
 inline constexpr std::string_view kCategoriaLote = "Lote";
 inline constexpr std::string_view kNombreReveladoActual = "Revelado Actual";
 inline constexpr std::string_view kCategoriaBuscador = "Buscador RAW";
+
+inline constexpr std::string_view kTituloRecetaCarpeta = "Aplicar revelado actual a carpeta completa";
+
+inline std::string titulo_estilo_carpeta(std::string_view estilo) {
+  return "Aplicar estilo '" + std::string(estilo) + "' a carpeta";
+}
+inline std::string estilo_aplicado(std::string_view estilo, std::size_t n) {
+  return "Estilo '" + std::string(estilo) + "' aplicado a " + std::to_string(n) + " fotos (Ctrl+Z para deshacer)";
+}
+inline std::string receta_aplicada(std::size_t n) {
+  return "Revelado aplicado a " + std::to_string(n) + " fotos (Ctrl+Z para deshacer)";
+}
+inline std::string rutas_aplicadas(std::string_view estilo, std::size_t n) {
+  return "'" + std::string(estilo) + "' aplicado a " + std::to_string(n) +
+         " archivo(s) .qmv (Ctrl+Z / Deshacer Lote para revertir)";
+}
+inline std::string lote_revertido(std::size_t n) {
+  return "Lote revertido: " + std::to_string(n) + " archivos .qmv restaurados";
+}
 
 }  // namespace quill::lotes::textos

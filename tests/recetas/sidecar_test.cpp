@@ -4,42 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <random>
 
 #include "comun/archivo.hpp"
+#include "recetas/carpeta_temporal.hpp"
 
 namespace fs = std::filesystem;
 
 namespace quill::recetas {
 namespace {
 
-class CarpetaTemporal {
- public:
-  CarpetaTemporal() {
-    std::random_device rd;
-    ruta_ = fs::temp_directory_path() / ("quill-sidecar-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-    fs::create_directories(ruta_);
-  }
-  ~CarpetaTemporal() {
-    std::error_code ec;
-    fs::remove_all(ruta_, ec);
-  }
-  const fs::path& operator*() const { return ruta_; }
+using prueba::CarpetaTemporal;
+using prueba::contar_entradas;
 
- private:
-  fs::path ruta_;
-};
-
-void escribir(const fs::path& p, std::string_view s) {
-  std::ofstream f(p, std::ios::binary);
-  f << s;
-}
-
-std::string leer(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+void escribir(const fs::path& p, std::string_view s) { prueba::escribir_archivo(p, s); }
+std::string leer(const fs::path& p) { return prueba::leer_archivo_entero(p); }
 
 TEST(RutaSidecar, Reglas) {
   const std::pair<std::string, std::string> casos[] = {
@@ -101,7 +79,7 @@ TEST(GuardarSidecar, EscribeJuntoALaFoto) {
   ASSERT_TRUE(guardar_sidecar(foto.native(), &receta).ok());
   EXPECT_EQ(leer(*d / "DSC_0042.NEF.qmv"), primero);
   // Nothing but the sidecar is left in the folder.
-  EXPECT_EQ(std::distance(fs::directory_iterator(*d), fs::directory_iterator()), 1);
+  EXPECT_EQ(contar_entradas(*d), 1u);
 }
 
 TEST(GuardarSidecar, Rechazos) {
@@ -131,7 +109,7 @@ TEST(GuardarSidecar, FalloInyectadoNoDejaNada) {
   fijar_fallo_escritura(nullptr);
   EXPECT_EQ(r.error(), "disco lleno");
   EXPECT_EQ(leer(*d / "a.jpg.qmv"), "previo");
-  EXPECT_EQ(std::distance(fs::directory_iterator(*d), fs::directory_iterator()), 1);
+  EXPECT_EQ(contar_entradas(*d), 1u);
 }
 
 TEST(GuardarSidecar, EnlaceSimbolicoSeEscribeEnSuDestino) {
