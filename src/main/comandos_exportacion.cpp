@@ -1,4 +1,5 @@
-// exportar_imagen and exportar_16bit_raw: the Save dialog, then the export.
+// exportar_imagen and exportar_16bit_raw (the Save dialog, then the export) and archivista_miniatura.
+#include "estomago/miniaturas.hpp"
 #include "exportacion/exportar_16bit.hpp"
 #include "exportacion/exportar_imagen.hpp"
 #include "main/comandos.hpp"
@@ -37,6 +38,13 @@ Valor exportar_16bit_raw(const Valor& pet, ContextoComandos& ctx) {
   if (!destino) return respuesta_cancelado();
   return responder(exportacion::exportar_16bit_raw(ruta_raw, destino->string(), ctx.perfil->tier, params, ancho,
                                                    alto, formato));
+}
+
+Valor archivista_miniatura(const Valor& pet, ContextoComandos&) {
+  const std::string ruta = peticion::texto_o(pet, "ruta");
+  if (ruta.empty()) return respuesta_error("Falta ruta");
+  auto r = estomago::archivista_miniatura(ruta);
+  return r ? Valor{{"ok", true}, {"data_url", *r}} : respuesta_error(r.error());
 }
 
 }  // namespace quill::comandos

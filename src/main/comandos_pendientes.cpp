@@ -8,10 +8,6 @@ namespace quill::comandos {
 #define QUILL_PENDIENTE(nombre) \
   Valor nombre(const Valor&, ContextoComandos&) { return comando_desconocido(#nombre); }
 
-QUILL_PENDIENTE(abrir_archivo)
-QUILL_PENDIENTE(abrir_carpeta)
-QUILL_PENDIENTE(cargar_ruta)
-QUILL_PENDIENTE(archivista_miniatura)
 QUILL_PENDIENTE(archivista_indexar)
 QUILL_PENDIENTE(archivista_actualizar)
 QUILL_PENDIENTE(archivista_simular_orden)

@@ -93,7 +93,6 @@ TEST(Exportar16Bit, RedimensionYErrores) {
   // An unwritable destination keeps the 16-bit failure text.
   r = exportar_16bit_raw(raw, c.p / "no" / "x.tiff", 2, ParamsExportGpu{}, 0, 0, "tiff");
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r->rfind("Error guardando 16-bit: ", 0), std::string::npos);
   EXPECT_EQ(r.error().rfind("Error guardando 16-bit: ", 0), 0u);
 }
 

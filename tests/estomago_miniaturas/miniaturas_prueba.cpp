@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "codec/base64.hpp"
+#include "codec/codificar.hpp"
+#include "codec/decodificar.hpp"
+#include "estomago/miniaturas.hpp"
+#include "main/despachador.hpp"
+
+namespace fs = std::filesystem;
+using namespace quill;
+using namespace quill::estomago;
+
+namespace {
+
+struct Carpeta {
+  fs::path p;
+  Carpeta() {
+    char t[] = "/tmp/quill-mini-XXXXXX";
+    p = ::mkdtemp(t);
+  }
+  ~Carpeta() { fs::remove_all(p); }
+};
+
+std::string jpeg(std::uint32_t w, std::uint32_t h) {
+  auto img = codec::crear_imagen(w, h, 3, 8);
+  for (std::size_t i = 0; i < img->datos.size(); ++i) img->datos[i] = static_cast<std::uint8_t>(i * 13);
+  return *codec::codificar_jpeg(*img, 90);
+}
+
+void escribir(const fs::path& f, const std::string& bytes) { std::ofstream(f, std::ios::binary) << bytes; }
+
+codec::Imagen decodificar_url(const std::string& url) {
+  EXPECT_EQ(url.rfind("data:image/jpeg;base64,", 0), 0u);
+  auto bytes = codec::decodificar_base64(url.substr(url.find(',') + 1));
+  return codec::decodificar(*bytes)->imagen;
+}
+
+}  // namespace
+
+TEST(Miniaturas, EncajeEn96) {
+  const std::pair<Tamano, Tamano> casos[] = {
+      {{4000, 3000}, {96, 72}}, {{3000, 4000}, {72, 96}}, {{50, 20}, {96, 38}},
+      {{1, 1000}, {1, 96}},     {{96, 96}, {96, 96}},     {{2560, 1600}, {96, 60}},
+  };
+  for (auto [de, a] : casos) EXPECT_EQ(encajar_miniatura(de.ancho, de.alto), a) << de.ancho << "x" << de.alto;
+}
+
+TEST(Miniaturas, FotoRealYErrores) {
+  Carpeta c;
+  auto url = hacer_miniatura(fs::path(QUILL_FIXTURES) / "fotos" / "bosque.jpg");
+  ASSERT_TRUE(url.ok()) << url.error();
+  const auto img = decodificar_url(*url);
+  EXPECT_EQ(img.ancho, 96u);
+  EXPECT_EQ(img.alto, 60u);
+  // Small pictures are enlarged; 96 x 96 stays.
+  escribir(c.p / "chica.jpg", jpeg(50, 20));
+  EXPECT_EQ(decodificar_url(*hacer_miniatura(c.p / "chica.jpg")).ancho, 96u);
+  escribir(c.p / "justa.jpg", jpeg(96, 96));
+  EXPECT_EQ(decodificar_url(*hacer_miniatura(c.p / "justa.jpg")).alto, 96u);
+  // The decoder follows the extension: PNG bytes under a .jpg name fail here.
+  auto png = codec::crear_imagen(4, 4, 3, 8);
+  escribir(c.p / "falsa.jpg", *codec::codificar_png(*png));
+  auto r = hacer_miniatura(c.p / "falsa.jpg");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().rfind("Error abriendo imagen: ", 0), 0u);
+  EXPECT_EQ(hacer_miniatura(c.p / "no_existe.png").error().rfind("Error abriendo imagen: ", 0), 0u);
+  // A RAW whose only JPEG run is 16,384 bytes has no preview.
+  std::string raw(40000, '\0');
+  std::string run = jpeg(8, 8);
+  run.resize(16384 - 2, '\0');
+  run += "\xFF\xD9";
+  raw.replace(100, run.size(), run);
+  escribir(c.p / "x.nef", raw);
+  EXPECT_EQ(hacer_miniatura(c.p / "x.nef").error(), "RAW sin preview JPEG embebido");
+}
+
+TEST(Miniaturas, CachePrimeroEnEntrarPrimeroEnSalir) {
+  CacheMiniaturas cache;
+  for (int i = 0; i < 300; ++i) cache.guardar("r" + std::to_string(i), "u" + std::to_string(i));
+  EXPECT_EQ(cache.buscar("r0"), "u0");  // a hit does not refresh
+  cache.guardar("r300", "u300");
+  EXPECT_EQ(cache.buscar("r0"), std::nullopt);
+  EXPECT_EQ(cache.buscar("r1"), "u1");
+  EXPECT_EQ(cache.entradas_lista(), 300u);
+  // The same path stored twice: the list holds it twice, the map once.
+  cache.guardar("r300", "v300");
+  EXPECT_EQ(cache.entradas_lista(), 300u);
+  EXPECT_EQ(cache.entradas_mapa(), 299u);
+  EXPECT_EQ(cache.buscar("r300"), "v300");
+}
+
+TEST(Miniaturas, ComandoFallosSinCacheYFallasConcurrentes) {
+  Carpeta c;
+  auto ctx = contexto_nuevo();
+  EXPECT_EQ(despachar_comando(Valor{{"cmd", "archivista_miniatura"}, {"ruta", ""}}, ctx),
+            (Valor{{"msg", "Falta ruta"}, {"ok", false}}));
+  const fs::path f = c.p / "tarde.jpg";
+  EXPECT_EQ(despachar_comando(Valor{{"cmd", "archivista_miniatura"}, {"ruta", f.string()}}, ctx)["ok"], false);
+  escribir(f, jpeg(300, 200));  // the failure was not cached
+  EXPECT_EQ(despachar_comando(Valor{{"cmd", "archivista_miniatura"}, {"ruta", f.string()}}, ctx)["ok"], true);
+  // A stored thumbnail is served even after the file changes.
+  const Valor antes = despachar_comando(Valor{{"cmd", "archivista_miniatura"}, {"ruta", f.string()}}, ctx);
+  escribir(f, jpeg(10, 300));
+  EXPECT_EQ(despachar_comando(Valor{{"cmd", "archivista_miniatura"}, {"ruta", f.string()}}, ctx), antes);
+  const fs::path g = c.p / "varios.jpg";
+  escribir(g, jpeg(640, 480));
+  std::vector<std::thread> hilos;
+  std::vector<std::string> urls(8);
+  for (int i = 0; i < 8; ++i) hilos.emplace_back([&, i] { urls[i] = *archivista_miniatura(g); });
+  for (auto& h : hilos) h.join();
+  for (const auto& u : urls) EXPECT_EQ(u, urls[0]);
+}
