@@ -49,22 +49,22 @@ function aMediosFloat(f32) {
   return out;
 }
 
-// A float frame too large for the GPU, averaged down by a whole factor.
+// A float frame too large for the GPU, averaged down by a whole factor (edge blocks may be short).
 function reducirFrameFloat(f32, ancho, alto, maximo) {
   const k = Math.ceil(Math.max(ancho, alto) / maximo);
-  const nw = Math.max(1, Math.floor(ancho / k)), nh = Math.max(1, Math.floor(alto / k));
+  const nw = Math.max(1, Math.ceil(ancho / k)), nh = Math.max(1, Math.ceil(alto / k));
   const out = new Float32Array(nw * nh * 4);
-  const area = k * k;
   for (let y = 0; y < nh; y++) {
+    const y1 = Math.min(alto, (y + 1) * k);
     for (let x = 0; x < nw; x++) {
-      const o = (y * nw + x) * 4;
-      for (let dy = 0; dy < k; dy++) {
-        let i = ((y * k + dy) * ancho + x * k) * 4;
-        for (let dx = 0; dx < k; dx++, i += 4) {
+      const o = (y * nw + x) * 4, x1 = Math.min(ancho, (x + 1) * k);
+      let n = 0;
+      for (let sy = y * k; sy < y1; sy++) {
+        for (let sx = x * k, i = (sy * ancho + sx) * 4; sx < x1; sx++, i += 4, n++) {
           out[o] += f32[i]; out[o + 1] += f32[i + 1]; out[o + 2] += f32[i + 2]; out[o + 3] += f32[i + 3];
         }
       }
-      out[o] /= area; out[o + 1] /= area; out[o + 2] /= area; out[o + 3] /= area;
+      for (let c = 0; c < 4; c++) out[o + c] /= n;
     }
   }
   return { datos: out, ancho: nw, alto: nh };
