@@ -19,7 +19,8 @@ Estado comprobar_tamano(std::uint64_t ancho, std::uint64_t alto) {
   return exito();
 }
 
-Resultado<Imagen> crear_imagen(std::uint64_t ancho, std::uint64_t alto, int canales, int bits) {
+Resultado<Imagen> crear_imagen(std::uint64_t ancho, std::uint64_t alto, int canales, int bits,
+                               bool sin_rellenar) {
   if (canales < 1 || canales > 4 || (bits != 8 && bits != 16))
     return error(rellenar(textos::kDisposicion, canales, bits));
   if (auto t = comprobar_tamano(ancho, alto); !t) return error(t.error());
@@ -28,7 +29,11 @@ Resultado<Imagen> crear_imagen(std::uint64_t ancho, std::uint64_t alto, int cana
   img.alto = static_cast<std::uint32_t>(alto);
   img.canales = static_cast<std::uint8_t>(canales);
   img.bits = static_cast<std::uint8_t>(bits);
-  img.datos.assign(img.pixeles() * img.canales * img.bytes_por_muestra(), 0);
+  const std::size_t n = img.pixeles() * img.canales * img.bytes_por_muestra();
+  if (sin_rellenar)
+    img.datos.resize(n);
+  else
+    img.datos.assign(n, 0);
   return img;
 }
 
@@ -55,7 +60,7 @@ Imagen convertir(const Imagen& img, std::uint8_t canales, std::uint8_t bits) {
   r.canales = canales;
   r.bits = bits;
   const std::size_t n = img.pixeles();
-  r.datos.assign(n * canales * r.bytes_por_muestra(), 0);
+  r.datos.resize(n * canales * r.bytes_por_muestra());  // every sample is written below
   const bool color_origen = img.canales >= 3;
   const bool color_destino = canales >= 3;
   const int color_o = color_origen ? 3 : 1;

@@ -2,8 +2,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "comun/resultado.hpp"
@@ -15,6 +18,28 @@ namespace quill::codec {
 // 4.3 G pixels). Linux overcommits, so this check, not a failed allocation, protects the process.
 inline constexpr std::uint64_t kMaxPixeles = 512ull * 1024 * 1024;
 
+// Byte allocator whose resize leaves new bytes uninitialised (decoders write every byte; a
+// zero fill would touch every page of a large buffer first). assign(n, 0) still zero-fills.
+template <class T>
+struct SinInicializar : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = SinInicializar<U>;
+  };
+  SinInicializar() = default;
+  template <class U>
+  SinInicializar(const SinInicializar<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using Bytes = std::vector<std::uint8_t, SinInicializar<std::uint8_t>>;
+
 // Interleaved samples, top row first. `canales`: 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA.
 // `bits`: 8 (one byte per sample) or 16 (native-endian std::uint16_t per sample).
 struct Imagen {
@@ -22,7 +47,7 @@ struct Imagen {
   std::uint32_t alto = 0;
   std::uint8_t canales = 3;
   std::uint8_t bits = 8;
-  std::vector<std::uint8_t> datos;
+  Bytes datos;
 
   std::size_t bytes_por_muestra() const { return bits == 16 ? 2 : 1; }
   std::size_t muestras_por_fila() const { return std::size_t{ancho} * canales; }
@@ -36,8 +61,10 @@ struct Imagen {
   }
 };
 
-// Checks size, layout and pixel limit, then allocates a zero-filled image. Error: Spanish text.
-Resultado<Imagen> crear_imagen(std::uint64_t ancho, std::uint64_t alto, int canales, int bits);
+// Checks size, layout and pixel limit, then allocates a zero-filled image (or, with
+// `sin_rellenar`, one whose bytes the caller must write in full). Error: Spanish text.
+Resultado<Imagen> crear_imagen(std::uint64_t ancho, std::uint64_t alto, int canales, int bits,
+                               bool sin_rellenar = false);
 
 // Checks the announced size against kMaxPixeles (and that neither side is 0) before a decoder
 // allocates. Error: Spanish text naming the size.

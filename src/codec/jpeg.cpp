@@ -83,7 +83,7 @@ static Resultado<Decodificada> decodificar_jpeg_sin_excepciones(std::string_view
   const int formato_pixel = gris ? TJPF_GRAY : cmyk ? TJPF_CMYK : TJPF_RGB;
   const int canales_decodificados = tjPixelSize[formato_pixel];
 
-  auto img = crear_imagen(ancho, alto, canales_decodificados, 8);
+  auto img = crear_imagen(ancho, alto, canales_decodificados, 8, true);
   if (!img) return error(rellenar(textos::kJpeg, img.error()));
 
   Decodificada r;

@@ -128,7 +128,7 @@ static Resultado<Imagen> redimensionar_sin_excepciones(const Imagen& img, std::u
   if (img.ancho == 0 || img.alto == 0) return error(rellenar(textos::kTamanoCero, img.ancho, img.alto));
   if (img.datos.size() < img.bytes_por_fila() * img.alto) return error(textos::kDatosCortos);
   if (img.ancho == ancho && img.alto == alto) return img;
-  auto destino = crear_imagen(ancho, alto, img.canales, img.bits);
+  auto destino = crear_imagen(ancho, alto, img.canales, img.bits, true);
   if (!destino) return error(destino.error());
   const DatosFiltro& f = datos_filtro(filtro);
   const Pesos pv = calcular_pesos(img.alto, alto, f);

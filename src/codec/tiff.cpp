@@ -223,7 +223,7 @@ Resultado<Decodificada> decodificar_tiff_sin_excepciones(std::string_view bytes)
   }
   char motivo[1024] = {};
   if (!TIFFRGBAImageOK(t.get(), motivo)) return error(rellenar(textos::kTiff, motivo));
-  auto img = crear_imagen(c.ancho, c.alto, 4, 8);
+  auto img = crear_imagen(c.ancho, c.alto, 4, 8, true);
   if (!img) return error(rellenar(textos::kTiff, img.error()));
   auto* raster = reinterpret_cast<std::uint32_t*>(img->datos.data());
   if (!TIFFReadRGBAImageOriented(t.get(), c.ancho, c.alto, raster, ORIENTATION_TOPLEFT, 0))

@@ -1,0 +1,107 @@
+#include "codec/remuestreo.hpp"
+
+#include <gtest/gtest.h>
+
+#include "codec/ayudas.hpp"
+
+namespace quill::codec {
+namespace {
+
+Imagen constante(std::uint32_t w, std::uint32_t h, int canales, int bits, std::uint16_t valor) {
+  Imagen img = std::move(crear_imagen(w, h, canales, bits).valor());
+  for (std::size_t i = 0; i < img.pixeles() * canales; ++i) {
+    if (bits == 16)
+      img.muestras16()[i] = valor;
+    else
+      img.datos[i] = static_cast<std::uint8_t>(valor);
+  }
+  return img;
+}
+
+std::uint32_t muestra(const Imagen& img, std::size_t i) {
+  return img.bits == 16 ? img.muestras16()[i] : img.datos[i];
+}
+
+struct Tamano {
+  std::uint32_t ancho, alto;
+};
+constexpr Tamano kOrigenes[] = {{1, 1}, {7, 5}, {64, 48}, {1, 40}};
+constexpr Tamano kDestinos[] = {{1, 1}, {3, 2}, {96, 72}, {200, 13}, {1, 96}, {5, 300}};
+
+TEST(Remuestreo, ImagenConstanteSigueConstanteConTamanoExacto) {
+  for (Filtro f : {Filtro::lanczos3, Filtro::triangulo})
+    for (int bits : {8, 16})
+      for (int canales : {1, 3, 4})
+        for (const auto& o : kOrigenes)
+          for (const auto& d : kDestinos) {
+            const std::uint16_t valor = bits == 16 ? 65535 : 255;
+            for (std::uint16_t v : {std::uint16_t(0), std::uint16_t(valor / 3), valor}) {
+              auto r = redimensionar(constante(o.ancho, o.alto, canales, bits, v), d.ancho, d.alto, f);
+              ASSERT_TRUE(r) << r.error();
+              ASSERT_EQ(r->ancho, d.ancho);
+              ASSERT_EQ(r->alto, d.alto);
+              ASSERT_EQ(r->canales, canales);
+              ASSERT_EQ(r->bits, bits);
+              for (std::size_t i = 0; i < r->pixeles() * canales; ++i)
+                ASSERT_EQ(muestra(*r, i), v) << o.ancho << "x" << o.alto << " -> " << d.ancho << "x"
+                                             << d.alto << " bits " << bits << " muestra " << i;
+            }
+          }
+}
+
+TEST(Remuestreo, MismoTamanoEsCopiaYDestinoNuloFalla) {
+  const Imagen img = prueba::patron(9, 4, 3, 16);
+  auto r = redimensionar_lanczos3(img, 9, 4);
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(prueba::iguales(*r, img));
+  EXPECT_FALSE(redimensionar_lanczos3(img, 0, 4));
+  EXPECT_FALSE(redimensionar_triangulo(img, 4, 0));
+  EXPECT_FALSE(redimensionar_triangulo(Imagen{}, 4, 4));
+  EXPECT_FALSE(redimensionar_lanczos3(img, 65535, 65535));
+}
+
+// A mirrored input gives the mirrored output: catches half-pixel offsets in the sample centres.
+TEST(Remuestreo, SimetriaEspecular) {
+  for (Filtro f : {Filtro::lanczos3, Filtro::triangulo}) {
+    const Imagen img = prueba::patron(31, 1, 1, 8, 3);
+    Imagen espejo = img;
+    for (std::uint32_t x = 0; x < 31; ++x) espejo.datos[x] = img.datos[30 - x];
+    for (std::uint32_t w : {7u, 12u, 50u}) {
+      auto a = redimensionar(img, w, 1, f);
+      auto b = redimensionar(espejo, w, 1, f);
+      ASSERT_TRUE(a && b);
+      for (std::uint32_t x = 0; x < w; ++x) EXPECT_EQ(a->datos[x], b->datos[w - 1 - x]) << w;
+    }
+  }
+}
+
+TEST(Remuestreo, SobreoscilacionDeLanczosSeRecortaYElTrianguloPromedia) {
+  // A hard black/white edge makes Lanczos ring below 0 and above the maximum: clamped.
+  Imagen borde = constante(16, 1, 1, 16, 0);
+  for (std::uint32_t x = 8; x < 16; ++x) borde.muestras16()[x] = 65535;
+  auto r = redimensionar_lanczos3(borde, 40, 1);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->muestras16()[0], 0);
+  EXPECT_EQ(r->muestras16()[39], 65535);
+  // Halving alternating 0/200 columns with the triangle filter gives their mean (away from
+  // the borders, where the window is cut short).
+  Imagen rayas = constante(64, 4, 1, 8, 0);
+  for (std::uint32_t y = 0; y < 4; ++y)
+    for (std::uint32_t x = 1; x < 64; x += 2) rayas.datos[y * 64 + x] = 200;
+  auto t = redimensionar_triangulo(rayas, 32, 2);
+  ASSERT_TRUE(t);
+  for (std::uint32_t y = 0; y < 2; ++y)
+    for (std::uint32_t x = 1; x < 31; ++x) EXPECT_NEAR(t->datos[y * 32 + x], 100, 1) << x;
+}
+
+TEST(Remuestreo, ReduccionGrandeDeFotoASeisMegapixeles) {
+  const Imagen img = prueba::degradado(3000, 2000);
+  auto r = redimensionar_triangulo(img, 96, 64);
+  ASSERT_TRUE(r);
+  // The gradient survives: red rises left to right, green top to bottom.
+  EXPECT_LT(r->datos[0], r->datos[(95) * 3]);
+  EXPECT_LT(r->datos[1], r->datos[(63 * 96) * 3 + 1]);
+}
+
+}  // namespace
+}  // namespace quill::codec
