@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -89,6 +90,33 @@ class Lector {
   char buf_[8192];
   std::size_t ini_ = 0, fin_ = 0;
 };
+
+// Head and body in one call, so the two never wait on each other's acknowledgement.
+void enviar_todo(int fd, std::string_view cabeza, std::string_view cuerpo) {
+  iovec v[2] = {{const_cast<char*>(cabeza.data()), cabeza.size()},
+                {const_cast<char*>(cuerpo.data()), cuerpo.size()}};
+  msghdr m{};
+  m.msg_iov = v;
+  m.msg_iovlen = 2;
+  while (v[0].iov_len + v[1].iov_len > 0) {
+    const ssize_t k = ::sendmsg(fd, &m, MSG_NOSIGNAL);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return;  // write errors are dropped
+    }
+    std::size_t n = static_cast<std::size_t>(k);
+    for (auto& iv : v) {
+      const std::size_t t = std::min(n, iv.iov_len);
+      iv.iov_base = static_cast<char*>(iv.iov_base) + t;
+      iv.iov_len -= t;
+      n -= t;
+    }
+    if (v[0].iov_len == 0) {
+      m.msg_iov = &v[1];
+      m.msg_iovlen = 1;
+    }
+  }
+}
 
 void enviar_todo(int fd, std::string_view datos) {
   while (!datos.empty()) {
@@ -179,12 +207,12 @@ void atender(Servidor& s, int fd) {
   switch (ruta) {
     case http::Ruta::Comando: {
       const std::string cuerpo = responder_comando(s, lector, cab.longitud);
-      enviar_todo(fd, http::cabeza_200(ruta, cuerpo.size()));
-      enviar_todo(fd, cuerpo);
+      enviar_todo(fd, http::cabeza_200(ruta, cuerpo.size()), cuerpo);
       break;
     }
     case http::Ruta::Frame: {
-      std::vector<std::uint8_t> copia;
+      std::unique_ptr<char[]> copia;
+      std::size_t bytes = 0;
       std::uint64_t serie = 0;
       bool hay = false;
       {
@@ -192,8 +220,9 @@ void atender(Servidor& s, int fd) {
         const auto pedida = http::parametro(sol.camino, "serie");
         if (s.ctx.frame->frame && (!pedida || *pedida == std::to_string(s.ctx.frame->serie))) {
           const auto& px = s.ctx.frame->frame->pixeles_rgba;
-          copia.resize(px.size() * sizeof(float));
-          std::memcpy(copia.data(), px.data(), copia.size());
+          bytes = px.size() * sizeof(float);
+          copia.reset(new char[bytes]);  // no zero fill: every byte is copied next
+          std::memcpy(copia.get(), px.data(), bytes);
           serie = s.ctx.frame->serie;
           hay = true;
         }
@@ -202,8 +231,8 @@ void atender(Servidor& s, int fd) {
         enviar_todo(fd, http::respuesta_404());
         break;
       }
-      enviar_todo(fd, http::cabeza_200(ruta, copia.size(), "X-Frame-Serie: " + std::to_string(serie) + "\r\n"));
-      enviar_todo(fd, std::string_view(reinterpret_cast<const char*>(copia.data()), copia.size()));
+      enviar_todo(fd, http::cabeza_200(ruta, bytes, "X-Frame-Serie: " + std::to_string(serie) + "\r\n"),
+                  std::string_view(copia.get(), bytes));
       break;
     }
     case http::Ruta::Documento: {
@@ -211,8 +240,7 @@ void atender(Servidor& s, int fd) {
       if (ver == http::Veredicto::PermitidoConToken)
         extra = "Set-Cookie: " + std::string(http::kNombreCookie) + "=" + s.config.token +
                 "; Path=/; HttpOnly; SameSite=Strict\r\n";
-      enviar_todo(fd, http::cabeza_200(ruta, s.config.documento.size(), extra));
-      enviar_todo(fd, s.config.documento);
+      enviar_todo(fd, http::cabeza_200(ruta, s.config.documento.size(), extra), s.config.documento);
       break;
     }
   }
