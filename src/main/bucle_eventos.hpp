@@ -17,6 +17,9 @@ namespace quill {
 using ManejadorSoltar = std::function<void(std::string ruta, EmisorScripts emisor)>;
 
 struct EstadoBucleEventos {
+  EstadoBucleEventos(EmisorScripts emisor, ReceptorScripts receptor)
+      : emisor_scripts(std::move(emisor)), receptor_scripts(std::move(receptor)) {}
+
   EmisorScripts emisor_scripts;
   ReceptorScripts receptor_scripts;
   plataforma::VistaWeb* vista_web = nullptr;  // none in browser mode; owned by start-up

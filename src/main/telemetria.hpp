@@ -55,6 +55,9 @@ CalculoFrames calculo_inicial(std::uint32_t refresco_hz);
 // Late threshold in ms for a frame interval: kFactorTarde × max(interval, kPeriodoTick).
 float umbral_tarde_ms(std::chrono::nanoseconds intervalo_frame);
 
+// The figures published for a smoothed frame time and a budget (tarde left false).
+TickPublicado cifras_publicadas(float frame_ms_suavizado, std::uint64_t presupuesto);
+
 // One accepted tick with the time since the previous frame (negative counts as zero).
 TickPublicado avanzar_tick(CalculoFrames& c, std::chrono::nanoseconds muestra);
 

@@ -1,0 +1,58 @@
+// Child programs: posix_spawn with an argument vector; each child is waited for by its own pid
+// on a small thread (the web engine's helpers are our children too and GLib reaps those, so
+// nothing here waits for "any child" or changes SIGCHLD).
+#include "plataforma/procesos.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "comun/hilos.hpp"
+
+extern char** environ;
+
+namespace quill::plataforma {
+
+namespace {
+constexpr const char* kHiloRecoger = "druvo-recoger-hijo";
+constexpr const char* kAjusteNavegador = "QUILLMERE_NAVEGADOR";
+constexpr const char* kNavegadorDefecto = "xdg-open";
+
+void esperar_hijo(pid_t pid) {
+  int estado = 0;
+  while (::waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
+  }
+}
+}  // namespace
+
+Resultado<pid_t> lanzar_programa(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv[0].empty()) return error("No se indicó qué programa iniciar");
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int r = ::posix_spawnp(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), environ);
+  if (r != 0) return error("No se pudo iniciar " + argv[0] + ": " + std::strerror(r));
+  if (!lanzar_hilo(kHiloRecoger, [pid] { esperar_hijo(pid); })) {
+    // Without a thread the child would stay a zombie until exit; harmless, but say nothing.
+  }
+  return pid;
+}
+
+std::string comando_navegador() {
+  const char* v = std::getenv(kAjusteNavegador);
+  return (v && *v) ? v : kNavegadorDefecto;
+}
+
+Estado abrir_en_navegador(const std::string& url) {
+  auto r = lanzar_programa({comando_navegador(), url});
+  if (!r) return error(r.error());
+  return exito();
+}
+
+}  // namespace quill::plataforma
