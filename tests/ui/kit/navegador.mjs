@@ -1,0 +1,85 @@
+// The browser half of the interface test kit: Debian's chromium driven by playwright-core,
+// software WebGL2 through ANGLE's SwiftShader, quiet network, a fresh profile, loopback only.
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { chromium } from "playwright-core";
+import { chromiumRuta } from "./rutas.mjs";
+
+export const BANDERAS_CHROMIUM = [
+  "--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+  "--no-first-run", "--disable-quic", "--no-default-browser-check", "--no-sandbox",
+];
+export const LOCALE = "es-AR";
+export const VIEWPORT = { width: 1480, height: 900 };
+const HOSTS_PERMITIDOS = new Set(["127.0.0.1", "localhost", "[::1]"]);
+
+// A persistent context on a fresh user-data folder; every request to a host other than
+// loopback is aborted and remembered in `bloqueadas`.
+export async function abrirNavegador() {
+  if (!fs.existsSync(chromiumRuta)) throw new Error(`no está chromium en ${chromiumRuta}`);
+  const perfil = fs.mkdtempSync(path.join(os.tmpdir(), "quill-chromium-"));
+  const contexto = await chromium.launchPersistentContext(perfil, {
+    executablePath: chromiumRuta,
+    headless: true,
+    args: BANDERAS_CHROMIUM,
+    locale: LOCALE,
+    timezoneId: "UTC",
+    viewport: VIEWPORT,
+    deviceScaleFactor: 1,
+  });
+  const bloqueadas = [];
+  await contexto.route("**/*", (ruta) => {
+    const u = new URL(ruta.request().url());
+    if ((u.protocol === "http:" || u.protocol === "https:" || u.protocol === "ws:") && !HOSTS_PERMITIDOS.has(u.hostname)) {
+      bloqueadas.push(u.href);
+      return ruta.abort("blockedbyclient");
+    }
+    return ruta.fallback();
+  });
+  const cerrar = async () => {
+    await contexto.close().catch(() => {});
+    fs.rmSync(perfil, { recursive: true, force: true });
+  };
+  return { contexto, bloqueadas, cerrar };
+}
+
+// Opens the document served at `url` and waits until the start-up handshake has been routed
+// (the hardware pill no longer shows its placeholder). Options: reloj (install the fake
+// clock first), antes (async function(page) run before navigation).
+export async function abrirDocumento(contexto, url, { reloj = false, antes = null } = {}) {
+  const page = await contexto.newPage();
+  const errores = [];
+  page.on("pageerror", (e) => errores.push(String(e)));
+  if (reloj) {
+    // The clock belongs to the whole context; tests that use it open a context of their own.
+    await page.clock.install({ time: new Date("2026-01-15T12:00:00Z") });
+    await page.clock.pauseAt(new Date("2026-01-15T12:00:01Z"));
+  }
+  if (antes) await antes(page);
+  await page.goto(url, { waitUntil: "load" });
+  return { page, errores };
+}
+
+export async function esperarHandshake(page) {
+  await page.waitForFunction(() => {
+    const p = document.getElementById("hwPill");
+    return p && p.textContent !== "Iniciando Propiocepción...";
+  }, null, { timeout: 15000 });
+}
+
+// Collects the commands the page posts to /api: [{cmd, cuerpo}] in order.
+export function registrarComandos(page) {
+  const lista = [];
+  page.on("request", (r) => {
+    if (r.method() === "POST" && new URL(r.url()).pathname === "/api") {
+      let cuerpo = null;
+      try { cuerpo = JSON.parse(r.postData() || "null"); } catch (e) { cuerpo = null; }
+      lista.push({ cmd: cuerpo && cuerpo.cmd, cuerpo, tipo: r.headers()["content-type"] });
+    }
+  });
+  return lista;
+}
+
+export const texto = (page, id) => page.evaluate((i) => document.getElementById(i).textContent, id);
