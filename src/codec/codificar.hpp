@@ -14,17 +14,26 @@ Resultado<std::string> codificar_jpeg(const Imagen& img, int calidad);
 
 // Lossless PNG through libpng's full write API, keeping channels (1-4) and depth (8 or 16;
 // 16-bit written big-endian as PNG requires). No gAMA/sRGB chunks: plain sRGB-encoded data.
-Resultado<std::string> codificar_png(const Imagen& img);
+struct OpcionesPng {
+  int compresion = 3;  // zlib level 0-9; 3 is several times faster than 6 on photos, ~5 % larger
+};
+Resultado<std::string> codificar_png(const Imagen& img, OpcionesPng opciones = {});
 
 // TIFF, uncompressed, keeping channels (1-4, alpha as unassociated extra sample) and depth.
 Resultado<std::string> codificar_tiff(const Imagen& img);
 
 // Lossless WebP (exact: colours under transparent pixels kept), 8-bit RGB or RGBA (other
 // layouts converted; alpha kept when present). At most 16383 pixels a side.
-Resultado<std::string> codificar_webp_sin_perdida(const Imagen& img);
+struct OpcionesWebp {
+  int nivel = 0;  // libwebp's lossless preset, 0 (fastest; ~7 % larger than 1, 2.5x faster) to 9
+};
+Resultado<std::string> codificar_webp_sin_perdida(const Imagen& img, OpcionesWebp opciones = {});
 
 // Lossless JPEG XL (distance 0, modular, original profile), 8-bit RGB or RGBA (other layouts
 // converted; alpha kept when present), sRGB, encoded on libjxl's thread runner.
-Resultado<std::string> codificar_jxl_sin_perdida(const Imagen& img);
+struct OpcionesJxl {
+  int esfuerzo = 2;  // libjxl effort, 1 (fastest) to 9; lossless at every effort
+};
+Resultado<std::string> codificar_jxl_sin_perdida(const Imagen& img, OpcionesJxl opciones = {});
 
 }  // namespace quill::codec

@@ -39,7 +39,7 @@ Error error_jxl(JxlEncoder* enc, const char* paso) {
   return error(rellenar(textos::kJxl, std::string(paso) + ": " + texto));
 }
 
-Resultado<std::string> codificar_jxl_sin_excepciones(const Imagen& entrada) {
+Resultado<std::string> codificar_jxl_sin_excepciones(const Imagen& entrada, int esfuerzo) {
   if (entrada.ancho == 0 || entrada.alto == 0)
     return error(rellenar(textos::kJxl, rellenar(textos::kTamanoCero, entrada.ancho, entrada.alto)));
   const std::uint8_t canales = entrada.tiene_alfa() ? 4 : 3;
@@ -80,7 +80,9 @@ Resultado<std::string> codificar_jxl_sin_excepciones(const Imagen& entrada) {
   if (!ajustes) return error_jxl(e, "JxlEncoderFrameSettingsCreate");
   if (JxlEncoderSetFrameDistance(ajustes, 0.0f) != JXL_ENC_SUCCESS ||
       JxlEncoderSetFrameLossless(ajustes, JXL_TRUE) != JXL_ENC_SUCCESS ||
-      JxlEncoderFrameSettingsSetOption(ajustes, JXL_ENC_FRAME_SETTING_MODULAR, 1) != JXL_ENC_SUCCESS)
+      JxlEncoderFrameSettingsSetOption(ajustes, JXL_ENC_FRAME_SETTING_MODULAR, 1) != JXL_ENC_SUCCESS ||
+      JxlEncoderFrameSettingsSetOption(ajustes, JXL_ENC_FRAME_SETTING_EFFORT,
+                                       esfuerzo < 1 ? 1 : esfuerzo > 9 ? 9 : esfuerzo) != JXL_ENC_SUCCESS)
     return error_jxl(e, "ajustes sin pérdida");
 
   const JxlPixelFormat formato{canales, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
@@ -106,9 +108,9 @@ Resultado<std::string> codificar_jxl_sin_excepciones(const Imagen& entrada) {
 
 }  // namespace
 
-Resultado<std::string> codificar_jxl_sin_perdida(const Imagen& img) {
+Resultado<std::string> codificar_jxl_sin_perdida(const Imagen& img, OpcionesJxl opciones) {
   try {
-    return codificar_jxl_sin_excepciones(img);
+    return codificar_jxl_sin_excepciones(img, opciones.esfuerzo);
   } catch (const std::bad_alloc&) {
     return error(rellenar(textos::kJxl, textos::kSinMemoria));
   }

@@ -95,11 +95,12 @@ bool leer_png(png_structp png, png_infop info, Contexto& c, Resultado<Imagen>& i
   return true;
 }
 
-bool escribir_png(png_structp png, png_infop info, Contexto& c, const Imagen& img) {
+bool escribir_png(png_structp png, png_infop info, Contexto& c, const Imagen& img, int nivel) {
   if (setjmp(png_jmpbuf(png))) return false;
   static constexpr int kTipos[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA,
                                    PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA};
   png_set_write_fn(png, &c, escribir, vaciar);
+  png_set_compression_level(png, nivel < 0 ? 0 : nivel > 9 ? 9 : nivel);
   png_set_IHDR(png, info, img.ancho, img.alto, img.bits, kTipos[img.canales - 1],
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -132,7 +133,7 @@ static Resultado<Decodificada> decodificar_png_sin_excepciones(std::string_view 
   return r;
 }
 
-static Resultado<std::string> codificar_png_sin_excepciones(const Imagen& img) {
+static Resultado<std::string> codificar_png_sin_excepciones(const Imagen& img, int nivel) {
   if (img.canales < 1 || img.canales > 4 || (img.bits != 8 && img.bits != 16))
     return error(rellenar(textos::kPng, rellenar(textos::kDisposicion, img.canales, img.bits)));
   if (img.ancho == 0 || img.alto == 0)
@@ -147,7 +148,7 @@ static Resultado<std::string> codificar_png_sin_excepciones(const Imagen& img) {
   png_infop info = png_create_info_struct(png);
   detalle::AlSalir liberar([&] { png_destroy_write_struct(&png, info ? &info : nullptr); });
   if (!info) return error(rellenar(textos::kPng, "png_create_info_struct"));
-  if (!escribir_png(png, info, c, img)) return error(rellenar(textos::kPng, c.mensaje));
+  if (!escribir_png(png, info, c, img, nivel)) return error(rellenar(textos::kPng, c.mensaje));
   return salida;
 }
 
@@ -159,9 +160,9 @@ Resultado<Decodificada> decodificar_png(std::string_view bytes) {
   }
 }
 
-Resultado<std::string> codificar_png(const Imagen& img) {
+Resultado<std::string> codificar_png(const Imagen& img, OpcionesPng opciones) {
   try {
-    return codificar_png_sin_excepciones(img);
+    return codificar_png_sin_excepciones(img, opciones.compresion);
   } catch (const std::bad_alloc&) {
     return error(rellenar(textos::kPng, textos::kSinMemoria));
   }

@@ -70,7 +70,7 @@ int escribir(const std::uint8_t* datos, std::size_t n, const WebPPicture* imagen
   return 1;
 }
 
-Resultado<std::string> codificar_webp_sin_excepciones(const Imagen& entrada) {
+Resultado<std::string> codificar_webp_sin_excepciones(const Imagen& entrada, int nivel) {
   if (entrada.ancho == 0 || entrada.alto == 0)
     return error(rellenar(textos::kWebp, rellenar(textos::kTamanoCero, entrada.ancho, entrada.alto)));
   if (entrada.ancho > kMaxLadoWebp || entrada.alto > kMaxLadoWebp)
@@ -85,6 +85,8 @@ Resultado<std::string> codificar_webp_sin_excepciones(const Imagen& entrada) {
 
   WebPConfig config;
   if (!WebPConfigInit(&config)) return error(rellenar(textos::kWebp, "WebPConfigInit"));
+  if (!WebPConfigLosslessPreset(&config, nivel < 0 ? 0 : nivel > 9 ? 9 : nivel))
+    return error(rellenar(textos::kWebp, kErroresCodificador[4]));
   config.lossless = 1;
   config.exact = 1;  // keep the colour of fully transparent pixels: a true round trip
   if (!WebPValidateConfig(&config)) return error(rellenar(textos::kWebp, kErroresCodificador[4]));
@@ -118,9 +120,9 @@ Resultado<Decodificada> decodificar_webp(std::string_view bytes) {
   }
 }
 
-Resultado<std::string> codificar_webp_sin_perdida(const Imagen& img) {
+Resultado<std::string> codificar_webp_sin_perdida(const Imagen& img, OpcionesWebp opciones) {
   try {
-    return codificar_webp_sin_excepciones(img);
+    return codificar_webp_sin_excepciones(img, opciones.nivel);
   } catch (const std::bad_alloc&) {
     return error(rellenar(textos::kWebp, textos::kSinMemoria));
   }

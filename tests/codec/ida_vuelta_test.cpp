@@ -42,7 +42,30 @@ void ida_y_vuelta_exacta(const char* nombre, const Codificador& codificar, Forma
 }
 
 TEST(IdaVuelta, PngExactoEnTodasLasDisposiciones) {
-  for (const auto& d : kTodas) ida_y_vuelta_exacta("PNG", codificar_png, Formato::png, d);
+  for (const auto& d : kTodas) ida_y_vuelta_exacta("PNG", [](const Imagen& i) { return codificar_png(i); }, Formato::png, d);
+}
+
+TEST(IdaVuelta, SinPerdidaEnCadaNivelDeCompresionYEsfuerzo) {
+  const Imagen img = patron(33, 17, 4, 8, 9);
+  for (int nivel : {0, 1, 3, 9}) {
+    auto png = codificar_png(img, {nivel});
+    ASSERT_TRUE(png) << png.error();
+    auto vuelta = decodificar(*png);
+    ASSERT_TRUE(vuelta);
+    EXPECT_TRUE(iguales(vuelta->imagen, img)) << "PNG " << nivel;
+    auto webp = codificar_webp_sin_perdida(img, {nivel});
+    ASSERT_TRUE(webp) << webp.error();
+    vuelta = decodificar(*webp);
+    ASSERT_TRUE(vuelta);
+    EXPECT_TRUE(iguales(vuelta->imagen, img)) << "WebP " << nivel;
+  }
+  for (int esfuerzo : {1, 2, 7}) {
+    auto jxl = codificar_jxl_sin_perdida(img, {esfuerzo});
+    ASSERT_TRUE(jxl) << jxl.error();
+    auto vuelta = prueba::decodificar_jxl_prueba(*jxl);
+    ASSERT_TRUE(vuelta.has_value());
+    EXPECT_TRUE(iguales(*vuelta, img)) << "JXL " << esfuerzo;
+  }
 }
 
 TEST(IdaVuelta, TiffExactoEnTodasLasDisposiciones) {
@@ -51,7 +74,8 @@ TEST(IdaVuelta, TiffExactoEnTodasLasDisposiciones) {
 
 TEST(IdaVuelta, WebpSinPerdidaExactoConYSinAlfa) {
   for (const auto& d : {Disposicion{3, 8}, Disposicion{4, 8}})
-    ida_y_vuelta_exacta("WebP", codificar_webp_sin_perdida, Formato::webp, d);
+    ida_y_vuelta_exacta(
+        "WebP", [](const Imagen& i) { return codificar_webp_sin_perdida(i); }, Formato::webp, d);
   // Fully transparent pixels keep their colour.
   Imagen img = patron(16, 16, 4, 8, 7);
   for (std::size_t i = 3; i < img.datos.size(); i += 8) img.datos[i] = 0;
@@ -193,8 +217,8 @@ TEST(IdaVuelta, FotoRealDecodificaCompletaYAEscala) {
   ASSERT_TRUE(octavo) << octavo.error();
   EXPECT_EQ(octavo->imagen.ancho, (dims->ancho + 7) / 8);
   // Re-encoded as PNG and TIFF it decodes back to the same pixels.
-  for (auto* cod : {&codificar_png, &codificar_tiff}) {
-    auto archivo = (*cod)(completa->imagen);
+  for (int formato = 0; formato < 2; ++formato) {
+    auto archivo = formato == 0 ? codificar_png(completa->imagen) : codificar_tiff(completa->imagen);
     ASSERT_TRUE(archivo) << archivo.error();
     auto vuelta = decodificar(*archivo);
     ASSERT_TRUE(vuelta) << vuelta.error();
