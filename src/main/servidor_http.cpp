@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <random>
 #include <vector>
 
@@ -143,17 +144,21 @@ void cerrar_con_gracia(int fd) {
   ::close(fd);
 }
 
-struct Limite {
+// Connection workers: started as connections need them, up to kMaxConexiones, and kept
+// waiting for the next connection (a new thread per request costs more than the request).
+struct Trabajadores {
   std::mutex m;
-  std::condition_variable cv;
-  int activas = 0;
+  std::condition_variable hay_trabajo, hay_lugar;
+  std::deque<int> pendientes;
+  int ocupados = 0;  // serving or queued
+  int hilos = 0, libres = 0;
 };
 
 struct Servidor {
   ContextoComandos ctx;
   ConfigServidor config;
   std::uint16_t puerto = 0;
-  Limite limite;
+  Trabajadores trabajo;
 };
 
 std::string responder_comando(Servidor& s, Lector& lector, std::uint64_t anunciado) {
@@ -246,15 +251,31 @@ void atender(Servidor& s, int fd) {
   }
 }
 
-void hilo_conexion(std::shared_ptr<Servidor> s, int fd) {
+void servir(Servidor& s, int fd) {
   try {
-    atender(*s, fd);
+    atender(s, fd);
   } catch (...) {
   }
   cerrar_con_gracia(fd);
-  std::lock_guard l(s->limite.m);
-  --s->limite.activas;
-  s->limite.cv.notify_one();
+}
+
+void trabajador(std::shared_ptr<Servidor> s) {
+  Trabajadores& t = s->trabajo;
+  for (;;) {
+    int fd;
+    {
+      std::unique_lock l(t.m);
+      ++t.libres;
+      t.hay_trabajo.wait(l, [&] { return !t.pendientes.empty(); });
+      --t.libres;
+      fd = t.pendientes.front();
+      t.pendientes.pop_front();
+    }
+    servir(*s, fd);
+    std::lock_guard l(t.m);
+    --t.ocupados;
+    t.hay_lugar.notify_one();
+  }
 }
 
 }  // namespace
@@ -331,25 +352,43 @@ void bucle_aceptar(Escucha escucha, ContextoComandos ctx, ConfigServidor config)
   s->ctx = std::move(ctx);
   s->config = std::move(config);
   s->puerto = escucha.puerto();
+  Trabajadores& t = s->trabajo;
   for (;;) {
     {
-      std::unique_lock l(s->limite.m);
-      s->limite.cv.wait(l, [&] { return s->limite.activas < kMaxConexiones; });
+      std::unique_lock l(t.m);
+      t.hay_lugar.wait(l, [&] { return t.ocupados < kMaxConexiones; });
     }
     const int fd = ::accept4(escucha.fd(), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) ::usleep(10'000);
       continue;
     }
+    bool nuevo = false;
     {
-      std::lock_guard l(s->limite.m);
-      ++s->limite.activas;
+      std::lock_guard l(t.m);
+      ++t.ocupados;
+      t.pendientes.push_back(fd);
+      if (t.libres == 0 && t.hilos < kMaxConexiones) {
+        ++t.hilos;
+        nuevo = true;
+      }
     }
-    if (!lanzar_hilo(kHiloConexion, [s, fd] { hilo_conexion(s, fd); })) {
-      ::close(fd);
-      std::lock_guard l(s->limite.m);
-      --s->limite.activas;
+    if (nuevo && !lanzar_hilo(kHiloConexion, [s] { trabajador(s); })) {
+      bool aqui = false;
+      {
+        std::lock_guard l(t.m);
+        --t.hilos;
+        if (t.hilos == 0) {
+          // No worker at all: serve this one here rather than leave it waiting.
+          t.pendientes.pop_back();
+          --t.ocupados;
+          aqui = true;
+        }
+      }
+      if (aqui) servir(*s, fd);
+      continue;
     }
+    t.hay_trabajo.notify_one();
   }
 }
 
