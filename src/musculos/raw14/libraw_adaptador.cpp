@@ -189,7 +189,13 @@ Resultado<FrameRaw14> decodificar_raw14_con(const std::string& ruta, std::uint32
     auto lr = crear_libraw();
     lr->imgdata.params.max_raw_memory_mb =
         unsigned(std::clamp<std::uint64_t>(max_bytes / kMb, 1, 0xFFFFFFFFu));
+    using reloj = std::chrono::steady_clock;
+    auto ms_desde = [](reloj::time_point t) {
+      return std::chrono::duration<double, std::milli>(reloj::now() - t).count();
+    };
+    auto t = reloj::now();
     int r = lr->open_file(ruta.c_str());
+    if (op.tiempos) op.tiempos->abrir = ms_desde(t);
     if (r != LIBRAW_SUCCESS) return fallo(libraw_strerror(r));
 
     // What this call will hold at its peak, from the header alone, before anything is unpacked.
@@ -202,8 +208,11 @@ Resultado<FrameRaw14> decodificar_raw14_con(const std::string& ruta, std::uint32
       return fallo("la imagen necesita " + std::to_string((total + kMb - 1) / kMb) +
                    " MB y el límite es " + std::to_string(max_bytes / kMb) + " MB");
 
+    t = reloj::now();
     r = lr->unpack();
+    if (op.tiempos) op.tiempos->desempaquetar = ms_desde(t);
     if (r != LIBRAW_SUCCESS) return fallo(libraw_strerror(r));
+    t = reloj::now();
     DatosSensor d = datos_de(*lr);
     if (!apuntar_muestras(*lr, d)) return fallo(std::string(kSinMuestras));
 
@@ -212,7 +221,9 @@ Resultado<FrameRaw14> decodificar_raw14_con(const std::string& ruta, std::uint32
     rev.inicio = inicio;
     LibRaw* crudo = lr.get();
     rev.al_normalizar = [crudo] { crudo->recycle(); };
-    return revelar_sensor(d, limite_lado, rev);
+    auto frame = revelar_sensor(d, limite_lado, rev);
+    if (op.tiempos) op.tiempos->pases = ms_desde(t);
+    return frame;
   } catch (const std::bad_alloc&) {
     return fallo(std::string(kMemoriaInsuficiente));
   } catch (const std::exception& e) {

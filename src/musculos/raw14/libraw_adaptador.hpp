@@ -8,10 +8,18 @@
 
 namespace quill {
 
+// Where one decode spent its time, in milliseconds (benchmarks).
+struct TiemposRaw14 {
+  double abrir = 0;           // LibRaw open_file: the header
+  double desempaquetar = 0;   // LibRaw unpack: the sensor samples
+  double pases = 0;           // ours: normalise, gather, colour, statistics
+};
+
 struct OpcionesDecodificacion {
   // Cap on what one call may allocate (decoder buffer + work plane + frame), in bytes.
   std::uint64_t max_bytes = 0;  // 0: QUILLMERE_RAW14_MAX_MB or the built-in default
   unsigned hilos = 0;           // 0: hilos_raw14_por_defecto()
+  TiemposRaw14* tiempos = nullptr;
 };
 
 // Memory cap of one decode: QUILLMERE_RAW14_MAX_MB (64..1048576) when set, else 4096 MB.

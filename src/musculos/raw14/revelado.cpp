@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 #include "musculos/raw14/pool_raw14.hpp"
@@ -48,12 +49,20 @@ Modo modo_de(const DatosSensor& d) {
 // Gathering class of a colour index: 0 red, 1 green, 2 blue.
 constexpr std::array<std::uint8_t, 4> kClase = {0, 1, 2, 1};
 
+// A site's weight in each class sum.
+struct Peso {
+  float r, g, b;
+};
+
+
 
 // v = max(0, (s - b) / max(w - b, 1)) * k; NaN quotient -> 0, NaN range -> 1.
+// An infinite float sample saturates at the largest float, so that a zero class weight
+// times the value stays 0.
 inline float normalizar(float s, float negro, float rango, float k) {
   float q = (s - negro) / rango;
   if (!(q > 0.0f)) q = 0.0f;
-  return q * k;
+  return std::min(q * k, std::numeric_limits<float>::max());
 }
 
 inline float rango_de(float blanco, float negro) {
@@ -77,29 +86,56 @@ void por_filas(std::size_t filas, unsigned hilos, F&& cuerpo) {
   en_paralelo(n, hilos, tarea);
 }
 
+// Normalises mosaic row `y` (one value per site) into out[0..ancho).
+template <class T>
+void normalizar_fila(const DatosSensor& d, const T* fila, std::size_t y, const Calibracion& cal,
+                     const std::array<float, 4>& rango, float* out) {
+  const std::uint32_t vps = d.valores_por_sitio;
+  // Black, range and multiplier by pattern column for this row.
+  std::array<float, kLadoPatron> negro, rng, k;
+  const std::uint8_t* colores = d.colores.data() + (y % kLadoPatron) * kLadoPatron;
+  for (std::uint32_t j = 0; j < kLadoPatron; ++j) {
+    const int i = std::min<int>(colores[j], 3);
+    negro[j] = cal.negro[i];
+    rng[j] = rango[i];
+    k[j] = cal.k[i];
+  }
+  // In runs of one pattern width, so the loop over a run vectorises.
+  for (std::uint32_t x0 = 0; x0 < d.ancho; x0 += kLadoPatron) {
+    const std::uint32_t n = std::min(kLadoPatron, d.ancho - x0);
+    const T* f = fila + std::size_t(x0) * vps;
+    float* o = out + x0;
+    if (vps == 1)
+      for (std::uint32_t j = 0; j < n; ++j) o[j] = normalizar(float(f[j]), negro[j], rng[j], k[j]);
+    else
+      for (std::uint32_t j = 0; j < n; ++j)
+        o[j] = normalizar(float(f[std::size_t(j) * vps]), negro[j], rng[j], k[j]);
+  }
+}
+
+std::array<float, 4> rangos(const Calibracion& cal) {
+  std::array<float, 4> r;
+  for (int i = 0; i < 4; ++i) r[i] = rango_de(cal.blanco[i], cal.negro[i]);
+  return r;
+}
+
 template <class T>
 void llenar_plano(const DatosSensor& d, std::span<const T> muestras, Modo modo,
-                  const Calibracion& cal, std::vector<float>& plano, unsigned hilos) {
+                  const Calibracion& cal, float* plano, unsigned hilos) {
   const std::size_t paso = d.paso_fila();
   const std::uint32_t vps = d.valores_por_sitio;
-  std::array<float, 4> rango;
-  for (int i = 0; i < 4; ++i) rango[i] = rango_de(cal.blanco[i], cal.negro[i]);
+  const std::array<float, 4> rango = rangos(cal);
   por_filas(d.alto, hilos, [&](std::size_t y0, std::size_t y1) {
     for (std::size_t y = y0; y < y1; ++y) {
       const T* fila = muestras.data() + d.inicio + y * paso;
       if (modo == Modo::Lineal) {
-        float* out = plano.data() + y * d.ancho * 3;
+        float* out = plano + y * d.ancho * 3;
         for (std::uint32_t x = 0; x < d.ancho; ++x)
           for (int c = 0; c < 3; ++c)
             out[x * 3 + c] = normalizar(float(fila[std::size_t(x) * vps + c]), cal.negro[c],
                                         rango[c], cal.k[c]);
       } else {
-        float* out = plano.data() + y * d.ancho;
-        const std::uint8_t* colores = d.colores.data() + (y % kLadoPatron) * kLadoPatron;
-        for (std::uint32_t x = 0; x < d.ancho; ++x) {
-          int i = std::min<int>(colores[x % kLadoPatron], 3);
-          out[x] = normalizar(float(fila[std::size_t(x) * vps]), cal.negro[i], rango[i], cal.k[i]);
-        }
+        normalizar_fila(d, fila, y, cal, rango, plano + y * d.ancho);
       }
     }
   });
@@ -166,7 +202,9 @@ std::uint32_t factor_binning(std::uint32_t ancho, std::uint32_t alto, std::uint3
   return std::max<std::uint32_t>(e, 2);
 }
 
-Rgb mezclar_luces(Rgb c, float k_rojo, float k_azul) {
+namespace {
+
+inline Rgb mezclar(Rgb c, float k_rojo, float k_azul) {
   const float kr = std::max(k_rojo, 0.01f), kb = std::max(k_azul, 0.01f);
   const float K = max_sn(max_sn(c[0] / kr, c[1]), c[2] / kb);
   if (K > kUmbralLuces) {
@@ -177,7 +215,7 @@ Rgb mezclar_luces(Rgb c, float k_rojo, float k_azul) {
   return c;
 }
 
-Rgb corregir_negativos(Rgb c) {
+inline Rgb negativos(Rgb c) {
   const float n = std::min(c[0], std::min(c[1], c[2]));
   if (!(n < 0.0f)) return c;
   const float L = std::max(0.0f, 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2]);
@@ -186,6 +224,11 @@ Rgb corregir_negativos(Rgb c) {
   for (auto& v : c) v = std::max(0.0f, v + s * (L - v));
   return c;
 }
+
+}  // namespace
+
+Rgb mezclar_luces(Rgb c, float k_rojo, float k_azul) { return mezclar(c, k_rojo, k_azul); }
+Rgb corregir_negativos(Rgb c) { return negativos(c); }
 
 std::uint64_t bytes_de_trabajo(std::uint32_t ancho, std::uint32_t alto,
                                std::uint32_t valores_por_sitio, std::uint32_t limite) {
@@ -216,69 +259,133 @@ Resultado<FrameRaw14> revelar_sensor(const DatosSensor& d, std::uint32_t limite,
   const std::uint32_t ancho = d.ancho, alto = d.alto;
   const std::size_t canales = modo == Modo::Lineal ? 3 : 1;
 
-  std::vector<float> plano(std::size_t(ancho) * alto * canales);
-  if (d.flotantes) llenar_plano(d, d.reales, modo, cal, plano, hilos);
-  else llenar_plano(d, d.enteros, modo, cal, plano, hilos);
-  if (op.al_normalizar) op.al_normalizar();
+  const std::uint32_t e = factor_binning(ancho, alto, limite);
+  // A binned mosaic normalises each sample as its block reads it (same values, same order):
+  // no work plane, one pass over the samples.
+  const bool directo = modo == Modo::Mosaico && e > 1;
+
+  // Every value is written before it is read: no zero fill.
+  std::unique_ptr<float[]> plano_;
+  if (!directo) {
+    plano_.reset(new float[std::size_t(ancho) * alto * canales]);
+    if (d.flotantes) llenar_plano(d, d.reales, modo, cal, plano_.get(), hilos);
+    else llenar_plano(d, d.enteros, modo, cal, plano_.get(), hilos);
+    if (op.al_normalizar) op.al_normalizar();
+  }
+  float* const plano = plano_.get();
 
   // Camera colours of a sensor without colour filter are grey already.
   const Matriz3 C = modo == Modo::Gris ? Matriz3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}
                                        : matriz_camara_a_srgb(d.xyz_a_camara);
-  const std::uint32_t e = factor_binning(ancho, alto, limite);
   FrameRaw14 f;
   f.ancho = std::max<std::uint32_t>(1, ancho / e);
   f.alto = std::max<std::uint32_t>(1, alto / e);
   f.pixeles_rgba.resize(std::size_t(f.ancho) * f.alto * 4);
 
-  // Gathering classes per pattern cell, and column -> pattern column.
-  std::array<std::uint8_t, kLadoPatron * kLadoPatron> clase{};
-  for (std::size_t i = 0; i < clase.size(); ++i) clase[i] = kClase[std::min<int>(d.colores[i], 3)];
+  // Class weights per pattern cell, and column -> pattern column.
+  std::array<Peso, kLadoPatron * kLadoPatron> pesos{};
+  for (std::size_t i = 0; i < pesos.size(); ++i) {
+    const int k = kClase[std::min<int>(d.colores[i], 3)];
+    pesos[i] = Peso{k == 0 ? 1.0f : 0.0f, k == 1 ? 1.0f : 0.0f, k == 2 ? 1.0f : 0.0f};
+  }
   std::vector<std::uint8_t> col_patron(ancho);
   for (std::uint32_t x = 0; x < ancho; ++x) col_patron[x] = std::uint8_t(x % kLadoPatron);
 
+  const std::size_t paso = d.paso_fila();
   const std::size_t bloque = tamano_tarea(f.alto, hilos);
   const std::size_t n_tareas = (f.alto + bloque - 1) / bloque;
   std::vector<Estadisticas> parciales(n_tareas);
 
+  // Highlight blend, colour conversion, negative fix; stores the pixel, counts statistics.
+  auto terminar = [&](Rgb v, std::size_t y, std::uint32_t x, Estadisticas& est) {
+    v = negativos(convertir(C, mezclar(v, cal.k[0], cal.k[2])));
+    float* out = f.pixeles_rgba.data() + (y * f.ancho + x) * 4;
+    out[0] = v[0];
+    out[1] = v[1];
+    out[2] = v[2];
+    out[3] = 1.0f;
+    const float p = max_sn(max_sn(v[0], v[1]), v[2]);
+    if (p > 1.0f) ++est.headroom;
+    est.maximo = max_sn(est.maximo, p);
+  };
+
+  // Binned mosaic: each sensor row of a block row is normalised once, then added to its
+  // frame pixel's class sums; per pixel the order is the block's row-major order.
+  const std::array<float, 4> rango = rangos(cal);
+  auto directa = [&](std::size_t y0, std::size_t y1, Estadisticas& est) {
+    std::vector<float> fila_norm(ancho);
+    std::vector<float> acum(std::size_t(f.ancho) * 6);
+    for (std::size_t y = y0; y < y1; ++y) {
+      std::fill(acum.begin(), acum.end(), 0.0f);
+      const std::size_t fz = std::min<std::size_t>(e * y + e, alto);
+      for (std::size_t yy = e * y; yy < fz; ++yy) {
+        if (d.flotantes) normalizar_fila(d, d.reales.data() + d.inicio + yy * paso, yy, cal, rango, fila_norm.data());
+        else normalizar_fila(d, d.enteros.data() + d.inicio + yy * paso, yy, cal, rango, fila_norm.data());
+        const Peso* pes = pesos.data() + (yy % kLadoPatron) * kLadoPatron;
+        for (std::uint32_t x = 0; x < f.ancho; ++x) {
+          float* a = acum.data() + std::size_t(x) * 6;
+          // In registers for the run, same order of additions.
+          float sr = a[0], pr = a[1], sg = a[2], pg = a[3], sb = a[4], pb = a[5];
+          const std::size_t xa = std::size_t(e) * x, cz = std::min<std::size_t>(xa + e, ancho);
+          for (std::size_t xx = xa; xx < cz; ++xx) {
+            const Peso& w = pes[col_patron[xx]];
+            const float v = fila_norm[xx];
+            sr += w.r * v;
+            pr += w.r;
+            sg += w.g * v;
+            pg += w.g;
+            sb += w.b * v;
+            pb += w.b;
+          }
+          a[0] = sr, a[1] = pr, a[2] = sg, a[3] = pg, a[4] = sb, a[5] = pb;
+        }
+      }
+      for (std::uint32_t x = 0; x < f.ancho; ++x) {
+        const float* a = acum.data() + std::size_t(x) * 6;
+        terminar(Rgb{a[1] > 0.0f ? a[0] / a[1] : 0.0f, a[3] > 0.0f ? a[2] / a[3] : 0.0f,
+                     a[5] > 0.0f ? a[4] / a[5] : 0.0f},
+                 y, x, est);
+      }
+    }
+  };
+
   std::function<void(std::size_t)> tarea = [&](std::size_t t) {
     Estadisticas est;
     const std::size_t y0 = t * bloque, y1 = std::min<std::size_t>(f.alto, y0 + bloque);
+    if (directo) {
+      directa(y0, y1, est);
+      parciales[t] = est;
+      return;
+    }
     for (std::size_t y = y0; y < y1; ++y) {
       for (std::uint32_t x = 0; x < f.ancho; ++x) {
         Rgb v{0, 0, 0};
-        if (modo == Modo::Mosaico && e == 1) {
-          std::array<float, 3> suma{0, 0, 0}, peso{0, 0, 0};
-          const std::size_t fa = y > 0 ? y - 1 : 0, fz = std::min<std::size_t>(y + 1, alto - 1);
-          const std::uint32_t ca = x > 0 ? x - 1 : 0, cz = std::min<std::uint32_t>(x + 1, ancho - 1);
-          for (std::size_t yy = fa; yy <= fz; ++yy) {
-            const float* fila = plano.data() + yy * ancho;
-            const std::uint8_t* cls = clase.data() + (yy % kLadoPatron) * kLadoPatron;
-            for (std::uint32_t xx = ca; xx <= cz; ++xx) {
-              const int k = cls[col_patron[xx]];
-              if (yy == y && xx == x) {
-                suma[k] += 4.0f * fila[xx];
-                peso[k] += 4.0f;
-              } else {
-                suma[k] += fila[xx];
-                peso[k] += 1.0f;
-              }
+        if (modo == Modo::Mosaico) {
+          // Per-class sums as weighted sums, weight 1 for the site's own class and 0 for the
+          // others: w × v is exact and adding +0 leaves a sum of non-negative values unchanged,
+          // so this is the plain per-class sum in sensor order, without branches.
+          float sr = 0, sg = 0, sb = 0, pr = 0, pg = 0, pb = 0;
+          auto sumar = [&](const Peso& w, float v, float m) {
+            sr += (w.r * m) * v;
+            pr += w.r * m;
+            sg += (w.g * m) * v;
+            pg += w.g * m;
+            sb += (w.b * m) * v;
+            pb += w.b * m;
+          };
+          {  // factor 1 (a binned mosaic goes the direct way)
+            const std::size_t fa = y > 0 ? y - 1 : 0, fz = std::min<std::size_t>(y + 1, alto - 1);
+            const std::uint32_t ca = x > 0 ? x - 1 : 0, cz = std::min<std::uint32_t>(x + 1, ancho - 1);
+            for (std::size_t yy = fa; yy <= fz; ++yy) {
+              const float* fila = plano + yy * ancho;
+              const Peso* pes = pesos.data() + (yy % kLadoPatron) * kLadoPatron;
+              for (std::uint32_t xx = ca; xx <= cz; ++xx)
+                sumar(pes[col_patron[xx]], fila[xx], yy == y && xx == x ? 4.0f : 1.0f);  // centre weighs 4
             }
           }
-          for (int k = 0; k < 3; ++k) v[k] = peso[k] > 0.0f ? suma[k] / peso[k] : 0.0f;
-        } else if (modo == Modo::Mosaico) {
-          std::array<float, 3> suma{0, 0, 0}, peso{0, 0, 0};
-          const std::size_t fz = std::min<std::size_t>(e * y + e, alto);
-          const std::size_t cz = std::min<std::size_t>(std::size_t(e) * x + e, ancho);
-          for (std::size_t yy = e * y; yy < fz; ++yy) {
-            const float* fila = plano.data() + yy * ancho;
-            const std::uint8_t* cls = clase.data() + (yy % kLadoPatron) * kLadoPatron;
-            for (std::size_t xx = std::size_t(e) * x; xx < cz; ++xx) {
-              const int k = cls[col_patron[xx]];
-              suma[k] += fila[xx];
-              peso[k] += 1.0f;
-            }
-          }
-          for (int k = 0; k < 3; ++k) v[k] = peso[k] > 0.0f ? suma[k] / peso[k] : 0.0f;
+          v[0] = pr > 0.0f ? sr / pr : 0.0f;
+          v[1] = pg > 0.0f ? sg / pg : 0.0f;
+          v[2] = pb > 0.0f ? sb / pb : 0.0f;
         } else {
           // Grey or linear data: the block mean of each channel (the pixel itself at e = 1).
           std::array<float, 3> suma{0, 0, 0};
@@ -287,27 +394,20 @@ Resultado<FrameRaw14> revelar_sensor(const DatosSensor& d, std::uint32_t limite,
           const std::size_t cz = std::min<std::size_t>(std::size_t(e) * x + e, ancho);
           for (std::size_t yy = e * y; yy < fz; ++yy)
             for (std::size_t xx = std::size_t(e) * x; xx < cz; ++xx) {
-              const float* p = plano.data() + (yy * ancho + xx) * canales;
+              const float* p = plano + (yy * ancho + xx) * canales;
               for (std::size_t k = 0; k < 3; ++k) suma[k] += p[canales == 3 ? k : 0];
               peso += 1.0f;
             }
           for (int k = 0; k < 3; ++k) v[k] = peso > 0.0f ? suma[k] / peso : 0.0f;
         }
-        v = corregir_negativos(convertir(C, mezclar_luces(v, cal.k[0], cal.k[2])));
-        float* out = f.pixeles_rgba.data() + (y * f.ancho + x) * 4;
-        out[0] = v[0];
-        out[1] = v[1];
-        out[2] = v[2];
-        out[3] = 1.0f;
-        const float p = max_sn(max_sn(v[0], v[1]), v[2]);
-        if (p > 1.0f) ++est.headroom;
-        est.maximo = max_sn(est.maximo, p);
+        terminar(v, y, x, est);
       }
     }
     parciales[t] = est;
   };
   en_paralelo(n_tareas, hilos, tarea);
-  plano = {};
+  plano_.reset();
+  if (directo && op.al_normalizar) op.al_normalizar();
 
   std::uint64_t headroom = 0;
   for (const auto& p : parciales) {
