@@ -12,10 +12,29 @@
 
 namespace quill {
 
+// A stored frame is immutable and shared: the frame route sends its bytes after releasing
+// the slot's lock, while a new decode may already have replaced it.
+class FrameCompartido {
+ public:
+  FrameCompartido& operator=(FrameRaw14&& f) {
+    p_ = std::make_shared<const FrameRaw14>(std::move(f));
+    return *this;
+  }
+  bool has_value() const { return p_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  const FrameRaw14* operator->() const { return p_.get(); }
+  const FrameRaw14& operator*() const { return *p_; }
+  std::shared_ptr<const FrameRaw14> compartido() const { return p_; }
+  void reset() { p_.reset(); }
+
+ private:
+  std::shared_ptr<const FrameRaw14> p_;
+};
+
 // The last decoded frame. `serie` numbers each stored frame (0: none stored yet).
 struct RanuraFrame {
   std::mutex m;
-  std::optional<FrameRaw14> frame;
+  FrameCompartido frame;
   std::uint64_t serie = 0;
 };
 

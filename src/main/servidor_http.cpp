@@ -8,6 +8,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -216,28 +217,29 @@ void atender(Servidor& s, int fd) {
       break;
     }
     case http::Ruta::Frame: {
-      std::unique_ptr<char[]> copia;
-      std::size_t bytes = 0;
+      std::shared_ptr<const FrameRaw14> frame;
       std::uint64_t serie = 0;
-      bool hay = false;
       {
         std::lock_guard l(s.ctx.frame->m);
         const auto pedida = http::parametro(sol.camino, "serie");
         if (s.ctx.frame->frame && (!pedida || *pedida == std::to_string(s.ctx.frame->serie))) {
-          const auto& px = s.ctx.frame->frame->pixeles_rgba;
-          bytes = px.size() * sizeof(float);
-          copia.reset(new char[bytes]);  // no zero fill: every byte is copied next
-          std::memcpy(copia.get(), px.data(), bytes);
+          frame = s.ctx.frame->frame.compartido();
           serie = s.ctx.frame->serie;
-          hay = true;
         }
       }
-      if (!hay) {
+      if (!frame) {
         enviar_todo(fd, http::respuesta_404());
         break;
       }
-      enviar_todo(fd, http::cabeza_200(ruta, bytes, "X-Frame-Serie: " + std::to_string(serie) + "\r\n"),
-                  std::string_view(copia.get(), bytes));
+      // A larger send buffer lets the kernel move the frame in fewer, bigger steps.
+      const int envio = 8 << 20;
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &envio, sizeof envio);
+      // Little-endian floats: on this platform the frame's memory is the wire format.
+      static_assert(std::endian::native == std::endian::little);
+      const std::string_view bytes(reinterpret_cast<const char*>(frame->pixeles_rgba.data()),
+                                   frame->pixeles_rgba.size() * sizeof(float));
+      enviar_todo(fd, http::cabeza_200(ruta, bytes.size(), "X-Frame-Serie: " + std::to_string(serie) + "\r\n"),
+                  bytes);
       break;
     }
     case http::Ruta::Documento: {
