@@ -39,6 +39,8 @@ struct DngSintetico {
   std::uint16_t iluminante = 21;  // CalibrationIlluminant1; 21 = D65
   std::string marca = "Quillcam";
   std::string modelo = "Q14 Prueba";
+  // Hostile form: the header declares the image but the file ends before its data.
+  bool sin_datos = false;
 
   std::uint16_t muestras() const {
     return tipo == TipoDng::Lineal ? muestras_por_pixel : std::uint16_t{1};
@@ -141,7 +143,7 @@ inline std::vector<std::uint8_t> DngSintetico::bytes() const {
   using namespace detalle_dng;
   const std::uint16_t spp = muestras();
   const std::size_t n_valores = std::size_t(ancho) * alto * spp;
-  if (!datos.empty() && datos.size() != n_valores)
+  if (!sin_datos && !datos.empty() && datos.size() != n_valores)
     throw std::invalid_argument("DngSintetico: datos de tamaño incorrecto");
   const std::uint32_t bytes_imagen = std::uint32_t(n_valores * 2);
 
@@ -215,7 +217,8 @@ inline std::vector<std::uint8_t> DngSintetico::bytes() const {
   b.insert(b.end(), extra.begin(), extra.end());
   const std::uint32_t pos_imagen = std::uint32_t(b.size());
   for (int i = 0; i < 4; ++i) b[pos_offset_tira + i] = std::uint8_t(pos_imagen >> (8 * i));
-  for (std::size_t i = 0; i < n_valores; ++i) poner16(b, datos.empty() ? 0 : datos[i]);
+  if (!sin_datos)
+    for (std::size_t i = 0; i < n_valores; ++i) poner16(b, datos.empty() ? 0 : datos[i]);
   return b;
 }
 

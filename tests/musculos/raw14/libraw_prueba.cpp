@@ -194,6 +194,33 @@ TEST_F(DngPrueba, TopeDeMemoriaAntesDeDesempaquetar) {
   EXPECT_TRUE(decodificar_raw14_con((dir_ / "a.dng").string(), 3200, op).ok());
 }
 
+TEST_F(DngPrueba, SinBalanceDelDisparoUsaLosValoresDeReserva) {
+  DngSintetico d;
+  d.llenar_cfa(3000, 3000, 3000);
+  d.con_neutral = false;  // LibRaw leaves its multipliers unknown
+  auto r = decodificar(d);
+  ASSERT_TRUE(r.ok()) << r.error();
+  const float v = 3000.f / 16383;
+  plano(*r, {v * 1.8f, v, v * 1.5f});
+}
+
+TEST_F(DngPrueba, CabecerasHostiles) {
+  // 60000 × 60000 declared, no data: refused by the memory cap before anything is unpacked.
+  DngSintetico enorme;
+  enorme.ancho = enorme.alto = 60000;
+  enorme.sin_datos = true;
+  auto r = decodificar(enorme, 12000);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().rfind("Error decodificando RAW 14-bit: la imagen necesita ", 0), 0u) << r.error();
+  // Within the cap but cut short: the library's own error text.
+  DngSintetico corto;
+  corto.ancho = corto.alto = 2000;
+  corto.sin_datos = true;
+  r = decodificar(corto);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().rfind("Error decodificando RAW 14-bit: ", 0), 0u) << r.error();
+}
+
 // Real camera files (image data mostly stripped): a frame or a clean text, never a crash.
 TEST(CamarasReales, FrameOTextoLimpio) {
   const fs::path dir = fs::path(QUILL_FIXTURES) / "camaras";
