@@ -270,7 +270,9 @@ Resultado<std::string> codificar_tiff_sin_excepciones(const Imagen& img) {
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
   }
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-  auto* base = const_cast<std::uint8_t*>(img.datos.data());  // libtiff does not modify rows
+  // Uncompressed without predictor: libtiff does not modify the rows (a predictor would encode
+  // them in place, and would then need a copy per row).
+  auto* base = const_cast<std::uint8_t*>(img.datos.data());
   for (std::uint32_t y = 0; y < img.alto; ++y)
     if (TIFFWriteScanline(tif, base + y * fila, y, 0) < 0) return error_tiff(f, "TIFFWriteScanline");
   if (!TIFFWriteDirectory(tif)) return error_tiff(f, "TIFFWriteDirectory");

@@ -1,5 +1,6 @@
 // Encode, decode back, compare: exact for the lossless formats, close for JPEG.
 #include <png.h>
+#include <turbojpeg.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -110,6 +111,13 @@ TEST(IdaVuelta, JpegXlSinPerdidaExactoSegunSuPropioDecodificador) {
     ASSERT_TRUE(vuelta.has_value());
     EXPECT_TRUE(iguales(*vuelta, original)) << canales << " canales";
   }
+  // Several groups (256 x 256 each) encoded on the thread runner.
+  const Imagen grande = patron(700, 300, 4, 8, 11);
+  auto varios = codificar_jxl_sin_perdida(grande);
+  ASSERT_TRUE(varios) << varios.error();
+  auto vuelta_grande = prueba::decodificar_jxl_prueba(*varios);
+  ASSERT_TRUE(vuelta_grande.has_value());
+  EXPECT_TRUE(iguales(*vuelta_grande, grande));
   // Grey and 16-bit input are written as 8-bit RGB.
   auto archivo = codificar_jxl_sin_perdida(patron(5, 5, 1, 16));
   ASSERT_TRUE(archivo) << archivo.error();
@@ -145,6 +153,32 @@ TEST(IdaVuelta, JpegCercanoYSiempreRgb) {
     ASSERT_TRUE(v) << v.error();
     EXPECT_EQ(v->imagen.canales, 3);
   }
+}
+
+TEST(IdaVuelta, JpegCmykSeConvierteARgb) {
+  // Adobe's inverted CMYK as libjpeg gives it: 255 is no ink. Paper white, full black, cyan.
+  const unsigned char cmyk[] = {255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 255, 255};
+  std::vector<unsigned char> bloque;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 24; ++x)
+      for (int k = 0; k < 4; ++k) bloque.push_back(cmyk[(x / 8) * 4 + k]);
+  tjhandle h = tjInitCompress();
+  unsigned char* salida = nullptr;
+  unsigned long tamano = 0;
+  ASSERT_EQ(tjCompress2(h, bloque.data(), 24, 0, 8, TJPF_CMYK, &salida, &tamano, TJSAMP_444, 100, 0), 0);
+  const std::string jpeg(reinterpret_cast<char*>(salida), tamano);
+  tjFree(salida);
+  tjDestroy(h);
+  auto r = decodificar(jpeg);
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_EQ(r->imagen.canales, 3);
+  auto px = [&](int x, int k) { return int(r->imagen.datos[(4 * 24 + x) * 3 + k]); };
+  EXPECT_NEAR(px(4, 0), 255, 3);  // white
+  EXPECT_NEAR(px(4, 2), 255, 3);
+  EXPECT_NEAR(px(12, 0), 0, 3);  // black
+  EXPECT_NEAR(px(20, 0), 0, 3);  // cyan: no red, full green and blue
+  EXPECT_NEAR(px(20, 1), 255, 3);
+  EXPECT_NEAR(px(20, 2), 255, 3);
 }
 
 TEST(IdaVuelta, JpegAEscalaReducidaYCabecera) {

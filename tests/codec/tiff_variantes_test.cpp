@@ -1,0 +1,137 @@
+// TIFF layouts other writers produce (compression, tiles, separate planes, palette, white-is-zero),
+// written here with libtiff itself and read back through our decoder.
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+
+#include "codec/ayudas.hpp"
+#include "codec/decodificar.hpp"
+
+namespace quill::codec {
+namespace {
+
+struct Variante {
+  const char* nombre;
+  std::uint16_t compresion;
+  bool teselas;
+  bool planos_separados;
+  int canales, bits;
+};
+
+// Writes `img` with libtiff into a temporary file using the variant's layout; returns its bytes.
+std::string escribir_con_libtiff(const Imagen& img, const Variante& v) {
+  const auto ruta = std::filesystem::temp_directory_path() /
+                    ("quill_codec_" + std::to_string(::getpid()) + "_" + v.nombre + ".tif");
+  TIFF* t = TIFFOpen(ruta.c_str(), "w");
+  EXPECT_NE(t, nullptr);
+  if (!t) return {};
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, img.ancho);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, img.alto);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(img.canales));
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(img.bits));
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, img.canales >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, v.compresion);
+  if (v.compresion != COMPRESSION_NONE) TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, v.planos_separados ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+  if (img.tiene_alfa()) {
+    const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+  }
+  const std::size_t bps = img.bytes_por_muestra();
+  if (v.teselas) {
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
+    std::vector<unsigned char> tesela(static_cast<std::size_t>(TIFFTileSize(t)));
+    for (std::uint32_t y0 = 0; y0 < img.alto; y0 += 16)
+      for (std::uint32_t x0 = 0; x0 < img.ancho; x0 += 16) {
+        std::fill(tesela.begin(), tesela.end(), 0);
+        for (std::uint32_t y = y0; y < std::min(img.alto, y0 + 16); ++y)
+          std::memcpy(tesela.data() + (y - y0) * 16 * img.canales * bps,
+                      img.datos.data() + (std::size_t{y} * img.ancho + x0) * img.canales * bps,
+                      std::min<std::uint32_t>(16, img.ancho - x0) * img.canales * bps);
+        TIFFWriteTile(t, tesela.data(), x0, y0, 0, 0);
+      }
+  } else if (v.planos_separados) {
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 5);
+    std::vector<unsigned char> fila(img.ancho * bps);
+    for (std::uint16_t s = 0; s < img.canales; ++s)
+      for (std::uint32_t y = 0; y < img.alto; ++y) {
+        for (std::uint32_t x = 0; x < img.ancho; ++x)
+          std::memcpy(fila.data() + x * bps,
+                      img.datos.data() + ((std::size_t{y} * img.ancho + x) * img.canales + s) * bps, bps);
+        TIFFWriteScanline(t, fila.data(), y, s);
+      }
+  } else {
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 7);
+    std::vector<unsigned char> fila(img.bytes_por_fila());  // the predictor encodes in place
+    for (std::uint32_t y = 0; y < img.alto; ++y) {
+      std::memcpy(fila.data(), img.datos.data() + y * fila.size(), fila.size());
+      TIFFWriteScanline(t, fila.data(), y, 0);
+    }
+  }
+  TIFFClose(t);
+  std::ifstream f(ruta, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  std::filesystem::remove(ruta);
+  return s.str();
+}
+
+TEST(TiffVariantes, ConservanMuestrasYProfundidad) {
+  const Variante variantes[] = {
+      {"lzw_rgb16", COMPRESSION_LZW, false, false, 3, 16},
+      {"deflate_rgba8", COMPRESSION_ADOBE_DEFLATE, false, false, 4, 8},
+      {"teselas_rgb8", COMPRESSION_NONE, true, false, 3, 8},
+      {"teselas_lzw_gris16", COMPRESSION_LZW, true, false, 1, 16},
+      {"planos_rgb16", COMPRESSION_NONE, false, true, 3, 16},
+      {"planos_lzw_rgba8", COMPRESSION_LZW, false, true, 4, 8},
+      {"packbits_grisalfa8", COMPRESSION_PACKBITS, false, false, 2, 8},
+  };
+  for (const auto& v : variantes) {
+    SCOPED_TRACE(v.nombre);
+    const Imagen img = prueba::patron(37, 21, v.canales, v.bits, 5);
+    const std::string bytes = escribir_con_libtiff(img, v);
+    auto r = decodificar(bytes);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(prueba::iguales(r->imagen, img));
+  }
+}
+
+TEST(TiffVariantes, PaletaYBlancoEsCeroPasanAlLectorRgba) {
+  const auto ruta = std::filesystem::temp_directory_path() /
+                    ("quill_codec_" + std::to_string(::getpid()) + "_paleta.tif");
+  TIFF* t = TIFFOpen(ruta.c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+  std::vector<std::uint16_t> r(256, 0), g(256, 0), b(256, 0);
+  r[1] = 65535;
+  g[2] = 65535;
+  b[3] = 65535;
+  TIFFSetField(t, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+  unsigned char fila[4] = {0, 1, 2, 3};
+  TIFFWriteScanline(t, fila, 0, 0);
+  TIFFClose(t);
+  std::ifstream f(ruta, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  std::filesystem::remove(ruta);
+  auto d = decodificar(s.str());
+  ASSERT_TRUE(d) << d.error();
+  ASSERT_EQ(d->imagen.canales, 3);
+  ASSERT_EQ(d->imagen.bits, 8);
+  const std::vector<int> esperado = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+  EXPECT_EQ(std::vector<int>(d->imagen.datos.begin(), d->imagen.datos.end()), esperado);
+}
+
+}  // namespace
+}  // namespace quill::codec
