@@ -1,0 +1,105 @@
+// Runs under xvfb-run: the real GTK window and loop.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include "plataforma/ventana.hpp"
+
+namespace {
+
+using namespace std::chrono;
+using quill::plataforma::ControlBucle;
+using quill::plataforma::Evento;
+using quill::plataforma::TipoEvento;
+using quill::plataforma::Ventana;
+
+// Ends a loop that did not end by itself, so the test stays bounded.
+struct Salvavidas {
+  GtkWidget* ventana;
+  guint id = 0;
+  bool disparado = false;
+  explicit Salvavidas(GtkWidget* w) : ventana(w) {
+    id = g_timeout_add(
+        10'000,
+        [](gpointer d) -> gboolean {
+          auto* s = static_cast<Salvavidas*>(d);
+          s->disparado = true;
+          gtk_window_close(GTK_WINDOW(s->ventana));
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+  ~Salvavidas() {
+    if (!disparado) g_source_remove(id);
+  }
+};
+
+class VentanaGtk : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto e = quill::plataforma::iniciar_bucle_eventos();
+    ASSERT_TRUE(e.ok()) << e.error();
+    quill::plataforma::ConfigVentana c;
+    c.titulo = "QUILLMERE STUDIO — prueba";
+    auto v = Ventana::crear(c);
+    ASSERT_TRUE(v.ok()) << v.error();
+    ventana_ = std::move(v).valor().release();
+  }
+  static void TearDownTestSuite() { delete ventana_; }
+  static GtkWidget* widget() { return static_cast<GtkWidget*>(ventana_->nativa()); }
+  static inline Ventana* ventana_ = nullptr;
+};
+
+TEST_F(VentanaGtk, TituloYTamanoMinimo) {
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(widget())), "QUILLMERE STUDIO — prueba");
+  gint w = 0, h = 0;
+  gtk_window_get_default_size(GTK_WINDOW(widget()), &w, &h);
+  EXPECT_EQ(w, 1480);
+  EXPECT_EQ(h, 900);
+  const auto mhz = ventana_->refresco_mhz();
+  if (mhz) {
+    EXPECT_GT(*mhz, 0u);
+  }
+}
+
+TEST_F(VentanaGtk, SinPlazoNoVuelveADespertarYCerrarSale) {
+  Salvavidas s(widget());
+  int despertares = 0, cierres = 0;
+  // Close the window a little later; meanwhile nothing may wake the handler again.
+  g_timeout_add(200, [](gpointer w) -> gboolean {
+    gtk_window_close(GTK_WINDOW(w));
+    return G_SOURCE_REMOVE;
+  }, widget());
+  ventana_->ejecutar([&](const Evento& ev, ControlBucle& c) {
+    if (ev.tipo == TipoEvento::Despertar) ++despertares;
+    if (ev.tipo == TipoEvento::CierreSolicitado) {
+      ++cierres;
+      c.salir();
+    }
+  });
+  EXPECT_FALSE(s.disparado);
+  EXPECT_EQ(despertares, 1);  // only the first, immediate one: no idle spinning
+  EXPECT_EQ(cierres, 1);
+}
+
+TEST_F(VentanaGtk, ElPlazoDespiertaNuncaAntes) {
+  Salvavidas s(widget());
+  std::vector<steady_clock::time_point> pedidos, llegadas;
+  ventana_->ejecutar([&](const Evento& ev, ControlBucle& c) {
+    if (ev.tipo != TipoEvento::Despertar) {
+      if (ev.tipo == TipoEvento::CierreSolicitado) c.salir();
+      return;
+    }
+    llegadas.push_back(steady_clock::now());
+    if (llegadas.size() == 6) {
+      c.salir();
+      return;
+    }
+    pedidos.push_back(steady_clock::now() + milliseconds(16));
+    c.despertar_en(pedidos.back());
+  });
+  EXPECT_FALSE(s.disparado);
+  ASSERT_EQ(llegadas.size(), 6u);
+  for (std::size_t i = 0; i < pedidos.size(); ++i) EXPECT_GE(llegadas[i + 1], pedidos[i]) << i;
+}
+
+}  // namespace
