@@ -2,7 +2,14 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "plataforma/ventana.hpp"
+#include "plataforma/vista_web.hpp"
 
 namespace {
 
@@ -100,6 +107,49 @@ TEST_F(VentanaGtk, ElPlazoDespiertaNuncaAntes) {
   EXPECT_FALSE(s.disparado);
   ASSERT_EQ(llegadas.size(), 6u);
   for (std::size_t i = 0; i < pedidos.size(); ++i) EXPECT_GE(llegadas[i + 1], pedidos[i]) << i;
+}
+
+// The view loads, runs a script, and the navigation it causes to a foreign address goes to the
+// system browser (a fake one here) while the view stays.
+TEST_F(VentanaGtk, VistaWebEvaluaYMandaDireccionesAjenasAlNavegador) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("quill_vista_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path guion = dir / "navegador", registro = dir / "abiertos";
+  {
+    std::ofstream f(guion);
+    f << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << registro.string() << "'\n";
+  }
+  fs::permissions(guion, fs::perms::owner_all);
+  ::setenv("QUILLMERE_NAVEGADOR", guion.c_str(), 1);
+
+  quill::plataforma::ConfigVistaWeb c;
+  c.carpeta_datos = dir / "datos";
+  c.url = "about:blank";
+  c.origen = "http://127.0.0.1:1/";
+  bool fallo_inicio = false;
+  c.al_fallar_inicio = [&] { fallo_inicio = true; };
+  auto vista = quill::plataforma::crear_vista_web(*ventana_, c);
+  if (!vista) GTEST_SKIP() << "sin WebKitGTK: " << vista.error();
+
+  Salvavidas s(widget());
+  int n = 0;
+  ventana_->ejecutar([&](const Evento& ev, ControlBucle& ctl) {
+    if (ev.tipo == TipoEvento::CierreSolicitado || fallo_inicio) return ctl.salir();
+    if (ev.tipo != TipoEvento::Despertar) return;
+    if (fs::exists(registro) && fs::file_size(registro) > 0) return ctl.salir();
+    if (++n % 10 == 1) (*vista)->evaluar_script("location.href = 'https://example.org/foto?x=1';");
+    ctl.despertar_en(steady_clock::now() + milliseconds(16));
+  });
+  ::unsetenv("QUILLMERE_NAVEGADOR");
+  if (fallo_inicio) GTEST_SKIP() << "el proceso web de WebKitGTK no arranca en esta máquina";
+  EXPECT_FALSE(s.disparado);
+  std::ifstream f(registro);
+  std::string primera;
+  std::getline(f, primera);
+  EXPECT_EQ(primera, "https://example.org/foto?x=1");
+  vista->reset();
+  fs::remove_all(dir);
 }
 
 }  // namespace
