@@ -54,8 +54,6 @@ struct Peso {
   float r, g, b;
 };
 
-
-
 // v = max(0, (s - b) / max(w - b, 1)) * k; NaN quotient -> 0, NaN range -> 1.
 // An infinite float sample saturates at the largest float, so that a zero class weight
 // times the value stays 0.
@@ -373,15 +371,14 @@ Resultado<FrameRaw14> revelar_sensor(const DatosSensor& d, std::uint32_t limite,
             sb += (w.b * m) * v;
             pb += w.b * m;
           };
-          {  // factor 1 (a binned mosaic goes the direct way)
-            const std::size_t fa = y > 0 ? y - 1 : 0, fz = std::min<std::size_t>(y + 1, alto - 1);
-            const std::uint32_t ca = x > 0 ? x - 1 : 0, cz = std::min<std::uint32_t>(x + 1, ancho - 1);
-            for (std::size_t yy = fa; yy <= fz; ++yy) {
-              const float* fila = plano + yy * ancho;
-              const Peso* pes = pesos.data() + (yy % kLadoPatron) * kLadoPatron;
-              for (std::uint32_t xx = ca; xx <= cz; ++xx)
-                sumar(pes[col_patron[xx]], fila[xx], yy == y && xx == x ? 4.0f : 1.0f);  // centre weighs 4
-            }
+          // Factor 1 (a binned mosaic takes the direct way): the 3 × 3 neighbourhood.
+          const std::size_t fa = y > 0 ? y - 1 : 0, fz = std::min<std::size_t>(y + 1, alto - 1);
+          const std::uint32_t ca = x > 0 ? x - 1 : 0, cz = std::min<std::uint32_t>(x + 1, ancho - 1);
+          for (std::size_t yy = fa; yy <= fz; ++yy) {
+            const float* fila = plano + yy * ancho;
+            const Peso* pes = pesos.data() + (yy % kLadoPatron) * kLadoPatron;
+            for (std::uint32_t xx = ca; xx <= cz; ++xx)
+              sumar(pes[col_patron[xx]], fila[xx], yy == y && xx == x ? 4.0f : 1.0f);  // centre weighs 4
           }
           v[0] = pr > 0.0f ? sr / pr : 0.0f;
           v[1] = pg > 0.0f ? sg / pg : 0.0f;
