@@ -11,10 +11,13 @@
 namespace quill::codec {
 
 // A decoded picture and the recoverable damage the decoder reported.
-// `advertencia` is empty for a clean decode. For JPEG it holds TurboJPEG's warning text when
-// the stream was damaged but decodable (truncated data, corrupt entropy segments): the pixels
-// are complete in size, the damaged part filled by libjpeg. Callers decide whether that counts
-// as "decodes" (show it, as browsers do) or as "damaged" (a strict size check).
+// `advertencia` is empty for a clean decode. Only JPEG sets it: TurboJPEG's warning text when
+// the stream was damaged but decodable (cut short, corrupt entropy segments, extraneous bytes);
+// the picture then has its full size, the lost part filled in by libjpeg. A warning never
+// fails a decode here; each caller decides what it counts as:
+//  - showing a photo or making a thumbnail: "decodes" (browsers show such files too);
+//  - a size check whose outcome is "decodes" vs "damaged" (an embedded RAW preview): "damaged".
+// PNG, TIFF and WebP report damage to pixel data as an error, never as a warning.
 struct Decodificada {
   Imagen imagen;
   Formato formato = Formato::desconocido;

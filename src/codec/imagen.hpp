@@ -16,6 +16,8 @@ namespace quill::codec {
 // Pixels a decoder or resampler admits at most: above the largest multi-shot camera files
 // (about 400 MP) and far below what a tiny hostile header can announce (65535 x 65535 =
 // 4.3 G pixels). Linux overcommits, so this check, not a failed allocation, protects the process.
+// A WebP header states at most 16384 x 16384 (268 MP), which passes; decoders allocate without
+// zero-filling, so a header with no data behind it fails before the buffer's pages are touched.
 inline constexpr std::uint64_t kMaxPixeles = 512ull * 1024 * 1024;
 
 // Byte allocator whose resize leaves new bytes uninitialised (decoders write every byte; a
