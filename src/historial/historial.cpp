@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "comun/archivo.hpp"
+#include "historial/escaner.hpp"
 #include "plataforma/carpetas.hpp"
 #include "recetas/sidecar.hpp"
 
@@ -21,41 +22,17 @@ namespace quill::historial {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kCampos = {"ruta", "actualizado_seg", "estado", "versiones"};
-
 // Read-modify-write of the history file by overlapping connection threads.
 std::mutex g_historial_m;
 
-struct ProfundidadExcedida {};
-struct CampoRepetido {};
-
 std::string dump(const Valor& v) { return v.dump(-1, ' ', false, Valor::error_handler_t::replace); }
 
-Resultado<EntradaHistorialEdicion> entrada_desde(Valor& v) {
-  Valor* campos[4] = {nullptr, nullptr, nullptr, nullptr};
-  if (v.is_object()) {
-    for (std::size_t i = 0; i < kCampos.size(); ++i) {
-      auto it = v.find(kCampos[i]);
-      if (it == v.end()) return error("missing field `" + std::string(kCampos[i]) + "`");
-      campos[i] = &*it;
-    }
-  } else if (v.is_array()) {
-    if (v.size() != kCampos.size())
-      return error("invalid length " + std::to_string(v.size()) + ", expected struct EntradaHistorialEdicion");
-    for (std::size_t i = 0; i < kCampos.size(); ++i) campos[i] = &v[i];
-  } else {
-    return error("invalid type, expected struct EntradaHistorialEdicion");
-  }
-  if (!campos[0]->is_string()) return error("invalid type for `ruta`, expected a string");
-  if (!campos[1]->is_number_unsigned() &&
-      !(campos[1]->is_number_integer() && campos[1]->get<std::int64_t>() >= 0))
-    return error("invalid type for `actualizado_seg`, expected u64");
-  EntradaHistorialEdicion e;
-  e.ruta = campos[0]->get<std::string>();
-  e.actualizado_seg = campos[1]->get<std::uint64_t>();
-  e.estado = std::move(*campos[2]);
-  e.versiones = std::move(*campos[3]);
-  return e;
+// A span in the writer's form is copied; any other is rebuilt (keys sorted, last repeat wins).
+Resultado<std::string> forma_escrita(std::string_view span, bool canonico) {
+  if (canonico) return std::string(span);
+  auto v = parsear_valor(span, kProfundidadHistorial);
+  if (!v) return Error{v.error()};
+  return dump(*v);
 }
 
 std::uint64_t ahora_seg() {
@@ -89,43 +66,21 @@ Estado escribir(const fs::path& archivo, const LecturaHistorial& l) {
 
 fs::path ruta_historial() { return plataforma::carpeta_quillmere() / kNombreArchivoHistorial; }
 
+EntradaGuardada guardada_desde(const EntradaHistorialEdicion& e) {
+  return EntradaGuardada{e.ruta, e.actualizado_seg, dump(e.estado), dump(e.versiones)};
+}
+
 Resultado<MapaHistorial> historial_desde_json(std::string_view texto) {
-  if (texto.size() >= 3 && std::memcmp(texto.data(), "\xEF\xBB\xBF", 3) == 0)
-    return error("byte-order mark at line 1 column 1");
-  if (texto.find('\0') != std::string_view::npos) return error("NUL byte in the document");
-  // Per entry object: which of the four fields were seen (a repeat is an error).
-  unsigned vistos = 0;
-  auto cb = [&vistos](int profundidad, Valor::parse_event_t ev, Valor& v) {
-    using E = Valor::parse_event_t;
-    if ((ev == E::object_start || ev == E::array_start) && profundidad >= kProfundidadHistorial)
-      throw ProfundidadExcedida{};
-    if (ev == E::object_start && profundidad == 1) vistos = 0;
-    if (ev == E::key && profundidad == 2) {
-      const std::string& k = v.get_ref<const std::string&>();
-      for (std::size_t i = 0; i < kCampos.size(); ++i) {
-        if (k != kCampos[i]) continue;
-        if (vistos & (1u << i)) throw CampoRepetido{};
-        vistos |= 1u << i;
-      }
-    }
-    return true;
-  };
-  Valor raiz;
-  try {
-    raiz = Valor::parse(texto.begin(), texto.end(), cb, /*allow_exceptions=*/true, /*ignore_comments=*/false);
-  } catch (const ProfundidadExcedida&) {
-    return error("recursion limit exceeded");
-  } catch (const CampoRepetido&) {
-    return error("duplicate field in an entry");
-  } catch (const Valor::exception& e) {
-    return error(e.what());
-  }
-  if (!raiz.is_object()) return error("invalid type, expected a map");
+  auto entradas = escanear_historial(texto, kProfundidadHistorial);
+  if (!entradas) return Error{entradas.error()};
   MapaHistorial mapa;
-  for (auto it = raiz.begin(); it != raiz.end(); ++it) {
-    auto e = entrada_desde(it.value());
-    if (!e) return Error{e.error() + " in `" + it.key() + "`"};
-    mapa.insert_or_assign(it.key(), std::move(*e));
+  for (EntradaEscaneada& e : *entradas) {
+    auto estado = forma_escrita(e.estado, e.estado_canonico);
+    if (!estado) return Error{estado.error()};
+    auto versiones = forma_escrita(e.versiones, e.versiones_canonico);
+    if (!versiones) return Error{versiones.error()};
+    mapa.insert_or_assign(std::move(e.clave),
+                          EntradaGuardada{std::move(e.ruta), e.actualizado_seg, std::move(*estado), std::move(*versiones)});
   }
   return mapa;
 }
@@ -149,7 +104,10 @@ LecturaHistorial leer_archivo_historial(const fs::path& archivo) {
 }
 
 std::string historial_a_json(const MapaHistorial& mapa) {
+  std::size_t total = 2;
+  for (const auto& [clave, e] : mapa) total += 2 * clave.size() + e.estado_json.size() + e.versiones_json.size() + 64;
   std::string s;
+  s.reserve(total);
   s += '{';
   bool primero = true;
   for (const auto& [clave, e] : mapa) {
@@ -161,9 +119,9 @@ std::string historial_a_json(const MapaHistorial& mapa) {
     s += ",\"actualizado_seg\":";
     s += std::to_string(e.actualizado_seg);
     s += ",\"estado\":";
-    s += dump(e.estado);
+    s += e.estado_json;
     s += ",\"versiones\":";
-    s += dump(e.versiones);
+    s += e.versiones_json;
     s += '}';
   }
   s += '}';
@@ -174,8 +132,7 @@ Estado historial_guardar(const fs::path& archivo, const std::string& ruta, Valor
   if (ruta.empty()) return exito();
   std::lock_guard l(g_historial_m);
   LecturaHistorial h = leer_archivo_historial(archivo);
-  EntradaHistorialEdicion e{ruta, ahora_seg(), std::move(estado), std::move(versiones)};
-  h.mapa.insert_or_assign(ruta, std::move(e));
+  h.mapa.insert_or_assign(ruta, EntradaGuardada{ruta, ahora_seg(), dump(estado), dump(versiones)});
   return escribir(archivo, h);
 }
 
@@ -185,7 +142,10 @@ std::optional<EntradaHistorialEdicion> historial_cargar(const fs::path& archivo,
   LecturaHistorial h = leer_archivo_historial(archivo);
   auto it = h.mapa.find(ruta);
   if (it == h.mapa.end()) return std::nullopt;
-  return std::move(it->second);
+  auto estado = parsear_valor(it->second.estado_json, kProfundidadHistorial);
+  auto versiones = parsear_valor(it->second.versiones_json, kProfundidadHistorial);
+  if (!estado || !versiones) return std::nullopt;  // cannot happen: the scanner validated them
+  return EntradaHistorialEdicion{it->second.ruta, it->second.actualizado_seg, std::move(*estado), std::move(*versiones)};
 }
 
 bool historial_borrar(const fs::path& archivo, const std::string& ruta, bool borrar_qmv) {

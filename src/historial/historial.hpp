@@ -27,8 +27,19 @@ struct EntradaHistorialEdicion {
   Valor versiones;  // opaque; an empty array when the save had none
 };
 
+// An entry as the file holds it: `estado` and `versiones` kept as their compact JSON text
+// (object keys sorted), so entries that are not touched are copied, never rebuilt.
+struct EntradaGuardada {
+  std::string ruta;
+  std::uint64_t actualizado_seg = 0;
+  std::string estado_json = "null";
+  std::string versiones_json = "[]";
+};
+
 // Keyed by the photo path exactly as the request gave it.
-using MapaHistorial = std::map<std::string, EntradaHistorialEdicion>;
+using MapaHistorial = std::map<std::string, EntradaGuardada>;
+
+EntradaGuardada guardada_desde(const EntradaHistorialEdicion& e);
 
 // carpeta_quillmere() / "historial_ediciones.qmvh" (the folder is created there).
 std::filesystem::path ruta_historial();

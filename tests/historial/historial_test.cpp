@@ -76,10 +76,12 @@ TEST_F(Historial, BorrarConYSinSidecar) {
 
 struct CasoLectura {
   const char* nombre;
-  const char* texto;
+  std::string_view texto;
   std::size_t entradas;
   bool ilegible;
 };
+
+constexpr char kConNul[] = "{\"a\":[\"a\",1,\"\0\",[]]}";
 
 TEST_F(Historial, LecturaDelArchivo) {
   const CasoLectura casos[] = {
@@ -95,6 +97,20 @@ TEST_F(Historial, LecturaDelArchivo) {
       {"sobra", "{} {}", 0, true},
       {"bom", "\xEF\xBB\xBF{}", 0, true},
       {"no_json", "{historial", 0, true},
+      {"coma_final", R"({"a":["a",1,{"x":1,},[]]})", 0, true},
+      {"cero_inicial", R"({"a":["a",1,01,[]]})", 0, true},
+      {"punto_solo", R"({"a":["a",1,1.,[]]})", 0, true},
+      {"literal", R"({"a":["a",1,tru,[]]})", 0, true},
+      {"surrogado", R"({"a":["a",1,"\ud800",[]]})", 0, true},
+      {"escape", R"({"a":["a",1,"\q",[]]})", 0, true},
+      {"control", "{\"a\":[\"a\",1,\"\t\",[]]}", 0, true},
+      {"utf8", "{\"a\":[\"a\",1,\"\xFF\",[]]}", 0, true},
+      {"nul", std::string_view(kConNul, sizeof kConNul - 1), 0, true},
+      {"desborde", R"({"a":["a",18446744073709551616,1,[]]})", 0, true},
+      {"cinco", R"({"a":["a",1,1,[],5]})", 0, true},
+      {"ruta_numero", R"({"a":[5,1,1,[]]})", 0, true},
+      {"par_surrogado", R"({"a":["a",1,"\ud83d\ude00",[]]})", 1, false},
+      {"espacios", " {\n \"a\" : [ \"a\" , 1 , { \"x\" : [ 1 , 2 ] } , [ ] ] \n} \n", 1, false},
   };
   for (const auto& c : casos) {
     escribir_archivo(archivo, c.texto);
@@ -110,6 +126,16 @@ TEST_F(Historial, LecturaDelArchivo) {
   escribir_archivo(archivo, R"({"a":{"otro":1,"ruta":"a","actualizado_seg":5,"estado":null,"versiones":[]}})");
   ASSERT_TRUE(historial_guardar(archivo, "b", Valor(1), Valor::array()).ok());
   EXPECT_EQ(leer_archivo_entero(archivo).find("otro"), std::string::npos);
+}
+
+TEST_F(Historial, ValoresEnOtraFormaSeReescribenOrdenados) {
+  escribir_archivo(archivo, R"({"a": {"ruta": "a", "actualizado_seg": 7, "estado": {"b": 1, "a": {"y": 1, "y": 2}, "s": "\u00e9\n"}, "versiones": [ ]}})");
+  ASSERT_TRUE(historial_guardar(archivo, "b", Valor(1), Valor::array()).ok());
+  const std::string texto = leer_archivo_entero(archivo);
+  EXPECT_NE(texto.find(R"({"a":{"ruta":"a","actualizado_seg":7,"estado":{"a":{"y":2},"b":1,"s":"é\n"},"versiones":[]})"),
+            std::string::npos)
+      << texto;
+  EXPECT_EQ(historial_cargar(archivo, "a")->estado["s"], "é\n");
 }
 
 TEST_F(Historial, ArchivoIlegibleSeApartaYNoSePierde) {
