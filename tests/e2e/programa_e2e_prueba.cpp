@@ -127,8 +127,12 @@ class Programa {
     for (auto& s : env_txt) envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    std::vector<std::string> argv = con_xvfb ? std::vector<std::string>{"xvfb-run", "-a", QUILL_PROGRAMA}
-                                             : std::vector<std::string>{QUILL_PROGRAMA};
+    // Parallel tests each search for a free display from their own starting number, so two
+    // xvfb-run -a do not race for the same one.
+    const std::string primera = std::to_string(200 + (::getpid() % 20000) * 2);
+    std::vector<std::string> argv = con_xvfb
+                                        ? std::vector<std::string>{"xvfb-run", "-a", "-n", primera, QUILL_PROGRAMA}
+                                        : std::vector<std::string>{QUILL_PROGRAMA};
     std::vector<char*> args;
     for (auto& s : argv) args.push_back(s.data());
     args.push_back(nullptr);
@@ -301,6 +305,18 @@ TEST_F(E2e, ModoNavegadorRespuestaNoSoloAbreLaInterfaz) {
   EXPECT_EQ(abiertos[0], "http://127.0.0.1:" + std::to_string(puerto) + "/?k=" + kToken);
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(p.esperar_abiertos(1).size(), 1u);
+  EXPECT_FALSE(p.termino());
+}
+
+TEST_F(E2e, ModoNavegadorSirveMientrasLaCajaEspera) {
+  // No test answer: the real box stays up on the main thread, unanswered, until the kill.
+  Programa p({{"QUILLMERE_MODO_NAVEGADOR", "1"}, {"QUILLMERE_PRUEBA_CAJA", ""}});
+  ASSERT_TRUE(p.lanzado());
+  const std::uint16_t puerto = p.esperar_puerto();
+  ASSERT_NE(puerto, 0) << p.salida();
+  ASSERT_EQ(p.esperar_abiertos(1).size(), 1u);
+  std::this_thread::sleep_for(500ms);  // the box is up by now
+  comprobar_servidor(puerto);
   EXPECT_FALSE(p.termino());
 }
 
