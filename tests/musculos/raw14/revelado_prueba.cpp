@@ -269,8 +269,8 @@ TEST(SinFiltro, MonocromoDaGris) {
       ASSERT_EQ(r->pixeles_rgba[i + 1], r->pixeles_rgba[i + 2]);
     }
     // Factor 1 keeps each site's own value; factor 2 is the block mean.
-    if (limite == 3200) EXPECT_FLOAT_EQ(pixel(*r, 3, 5)[0], 0.135f);
-    else EXPECT_FLOAT_EQ(pixel(*r, 1, 2)[0], (0.124f + 0.134f + 0.125f + 0.135f) / 4.0f);
+    const float esperado = limite == 3200 ? 0.135f : (0.124f + 0.134f + 0.125f + 0.135f) / 4.0f;
+    EXPECT_FLOAT_EQ(limite == 3200 ? pixel(*r, 3, 5)[0] : pixel(*r, 1, 2)[0], esperado);
   }
 }
 
@@ -336,7 +336,9 @@ TEST(Pool, IdenticoAUnSoloHilo) {
     EXPECT_EQ(std::memcmp(a->pixeles_rgba.data(), b->pixeles_rgba.data(), a->pixeles_rgba.size() * 4), 0);
     EXPECT_EQ(a->pixeles_headroom, b->pixeles_headroom);
     EXPECT_EQ(std::memcmp(&a->max_energia_lineal, &b->max_energia_lineal, 4), 0);
-    if (limite == 100) EXPECT_GT(a->pixeles_headroom, 0u);
+    if (limite == 100) {
+      EXPECT_GT(a->pixeles_headroom, 0u);
+    }
   }
   // Every value of the frame is finite and non-negative.
   auto r = revelar_sensor(s.datos(), 100);
