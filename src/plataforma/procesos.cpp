@@ -35,8 +35,14 @@ Resultado<pid_t> lanzar_programa(const std::vector<std::string>& argv) {
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
+  // Only the standard streams are handed down: a browser started here may outlive us and must
+  // not keep our sockets (the listener's port) or files open.
+  posix_spawn_file_actions_t acciones;
+  ::posix_spawn_file_actions_init(&acciones);
+  ::posix_spawn_file_actions_addclosefrom_np(&acciones, 3);
   pid_t pid = 0;
-  const int r = ::posix_spawnp(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), environ);
+  const int r = ::posix_spawnp(&pid, argv[0].c_str(), &acciones, nullptr, args.data(), environ);
+  ::posix_spawn_file_actions_destroy(&acciones);
   if (r != 0) return error("No se pudo iniciar " + argv[0] + ": " + std::strerror(r));
   if (!lanzar_hilo(kHiloRecoger, [pid] { esperar_hijo(pid); })) {
     // Without a thread the child would stay a zombie until exit; harmless, but say nothing.

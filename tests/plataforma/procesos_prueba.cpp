@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -48,6 +49,21 @@ TEST(Procesos, ArgumentosLleganSinPasarPorUnaShell) {
     if (!recogido) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(recogido);
+  fs::remove_all(dir);
+}
+
+TEST(Procesos, ElHijoNoHeredaDescriptores) {
+  const fs::path dir = fs::temp_directory_path() / ("quill_fd_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const int fd = ::open((dir / "abierto").c_str(), O_CREAT | O_WRONLY, 0600);  // no O_CLOEXEC
+  ASSERT_GE(fd, 3);
+  const fs::path salida = dir / "visto";
+  auto r = quill::plataforma::lanzar_programa(
+      {"/bin/sh", "-c", "if [ -e /proc/self/fd/$1 ]; then echo si; else echo no; fi > \"$2\"", "sh",
+       std::to_string(fd), salida.string()});
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(esperar_linea(salida), "no\n");
+  ::close(fd);
   fs::remove_all(dir);
 }
 
