@@ -33,6 +33,7 @@ struct Medida {
 
 template <class F>
 Medida en_hijo(F&& f) {
+  std::fflush(stdout);
   const auto t0 = Reloj::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -128,5 +129,6 @@ int main() {
   std::printf("miniatura RAW de 25 MB con preview: %.1f ms/archivo   (objetivo: < 30 ms)\n",
               std::chrono::duration<double, std::milli>(Reloj::now() - t0).count() / kArchivos);
   fs::remove_all(dir);
+  std::fflush(stdout);
   std::_Exit(0);
 }
