@@ -219,6 +219,34 @@ TEST(Truncados, AdvertenciaDeTurboJpegSeExponeYLaImagenEstaCompleta) {
   }
 }
 
+// Random byte changes in valid files: every outcome is a clean error or a consistent picture
+// (run under the sanitizer build to catch reads outside the buffers).
+TEST(Danados, BytesAlteradosNuncaRompenElDecodificador) {
+  std::uint32_t x = 2463534242u;
+  auto azar = [&x] {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  };
+  for (const auto& m : muestras()) {
+    SCOPED_TRACE(m.nombre);
+    for (int vuelta = 0; vuelta < 300; ++vuelta) {
+      std::string b = m.bytes;
+      const int cambios = 1 + azar() % 8;
+      for (int k = 0; k < cambios; ++k) b[azar() % b.size()] = static_cast<char>(azar());
+      auto r = decodificar(b);
+      if (!r) {
+        EXPECT_FALSE(r.error().empty());
+        continue;
+      }
+      const Imagen& img = r->imagen;
+      EXPECT_TRUE(comprobar_tamano(img.ancho, img.alto));
+      EXPECT_EQ(img.datos.size(), img.bytes_por_fila() * img.alto);
+    }
+  }
+}
+
 TEST(Danados, ContenidoDesconocidoVacioYDecodificadorEquivocado) {
   EXPECT_FALSE(decodificar(""));
   EXPECT_FALSE(decodificar("GIF89a\x01\0\x01\0"));
