@@ -69,10 +69,10 @@ Resultado<std::string> decodificar_base64(std::string_view t) {
   std::size_t relleno = 0;
   if (n >= 1 && t[n - 1] == '=') relleno = (n >= 2 && t[n - 2] == '=') ? 2 : 1;
   const std::size_t datos = n - relleno;
-  std::string r;
-  r.reserve(n / 4 * 3);
-  std::uint32_t acumulado = 0;
-  int bits = 0;
+  std::string r(datos / 4 * 3 + (datos % 4 ? datos % 4 - 1 : 0), '\0');
+  std::size_t o = 0;
+  std::uint32_t grupo = 0;
+  int en_grupo = 0;
   for (std::size_t i = 0; i < datos; ++i) {
     const unsigned char c = static_cast<unsigned char>(t[i]);
     const std::uint8_t v = kInversa[c];
@@ -80,15 +80,25 @@ Resultado<std::string> decodificar_base64(std::string_view t) {
       if (c == '=') return error(rellenar(textos::kBase64Relleno, i));
       return error(rellenar(textos::kBase64Caracter, i));
     }
-    acumulado = (acumulado << 6) | v;
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      r.push_back(static_cast<char>((acumulado >> bits) & 0xFF));
+    grupo = (grupo << 6) | v;
+    if (++en_grupo == 4) {
+      r[o++] = static_cast<char>(grupo >> 16);
+      r[o++] = static_cast<char>(grupo >> 8);
+      r[o++] = static_cast<char>(grupo);
+      grupo = 0;
+      en_grupo = 0;
     }
   }
-  // What is left (0, 2 or 4 bits) must be zero: only the canonical encoding is accepted.
-  if (bits > 0 && (acumulado & ((1u << bits) - 1)) != 0) return error(textos::kBase64Bits);
+  // A last group of 2 or 3 characters (before the padding) gives 1 or 2 bytes; the bits it
+  // leaves over (4 or 2) must be zero: only the canonical encoding is accepted.
+  if (en_grupo == 2) {
+    if (grupo & 0xF) return error(textos::kBase64Bits);
+    r[o++] = static_cast<char>(grupo >> 4);
+  } else if (en_grupo == 3) {
+    if (grupo & 0x3) return error(textos::kBase64Bits);
+    r[o++] = static_cast<char>(grupo >> 10);
+    r[o++] = static_cast<char>(grupo >> 2);
+  }
   return r;
 }
 
