@@ -6,12 +6,15 @@
 #include <exception>
 #include <iostream>
 
+#include "estomago/soltar.hpp"
 #include "main/arranque.hpp"
 
 int main() {
   int estado = EXIT_FAILURE;
   try {
-    estado = quill::arrancar_estudio();
+    quill::OpcionesArranque opciones;
+    opciones.soltar = &quill::estomago::lanzar_hilo_soltar;  // window and web view drops alike
+    estado = quill::arrancar_estudio(opciones);
   } catch (const std::exception& e) {
     std::cerr << "Quillmere Studio: " << e.what() << std::endl;
   } catch (...) {

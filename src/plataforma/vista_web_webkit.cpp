@@ -94,6 +94,7 @@ class VistaWebKit final : public VistaWeb {
   ~VistaWebKit() override {
     g_signal_handlers_disconnect_by_data(vista_, this);
     if (aviso_fallo_) g_source_remove(aviso_fallo_);
+    gtk_widget_destroy(vista_);  // leaves the window
     g_object_unref(vista_);
   }
 

@@ -152,4 +152,31 @@ TEST_F(VentanaGtk, VistaWebEvaluaYMandaDireccionesAjenasAlNavegador) {
   fs::remove_all(dir);
 }
 
+// The engine's navigation to a dropped file is taken from it: the first path reaches the drop
+// hook, decoded, and the view does not leave its page.
+TEST_F(VentanaGtk, VistaWebEntregaElArchivoSoltadoAlGancho) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("quill_soltar_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::vector<std::string> soltados;
+  bool fallo_inicio = false;
+  quill::plataforma::ConfigVistaWeb c;
+  c.carpeta_datos = dir / "datos";
+  c.url = "file://" + (dir / "DSC%200001.NEF").string();
+  c.origen = "http://127.0.0.1:1/";
+  c.al_soltar = [&](std::string r) { soltados.push_back(std::move(r)); };
+  c.al_fallar_inicio = [&] { fallo_inicio = true; };
+  auto vista = quill::plataforma::crear_vista_web(*ventana_, c);
+  if (!vista) GTEST_SKIP() << "sin WebKitGTK: " << vista.error();
+  Salvavidas s(widget());
+  ventana_->ejecutar([&](const Evento& ev, ControlBucle& ctl) {
+    if (ev.tipo == TipoEvento::CierreSolicitado || fallo_inicio || !soltados.empty()) return ctl.salir();
+    ctl.despertar_en(steady_clock::now() + milliseconds(16));
+  });
+  EXPECT_FALSE(s.disparado);
+  EXPECT_EQ(soltados, std::vector<std::string>{(dir / "DSC 0001.NEF").string()});
+  vista->reset();
+  fs::remove_all(dir);
+}
+
 }  // namespace
