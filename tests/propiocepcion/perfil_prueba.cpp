@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "propiocepcion/perfil_hardware.hpp"
 
@@ -63,6 +64,18 @@ TEST(Perfil, RefrescoTopeYProcesadores) {
 TEST(Perfil, DescribirAdaptadorDaNombre) {
   // lavapipe, a real GPU, or the fallback: never an empty name.
   EXPECT_FALSE(quill::describir_adaptador().nombre.empty());
+}
+
+TEST(Perfil, SinControladorVulkanUsaLaReserva) {
+  // The Vulkan loader finds no driver: no device, hence the fallback description.
+  ::setenv("VK_DRIVER_FILES", "/nonexistent/quill_icd.json", 1);
+  ::setenv("VK_ICD_FILENAMES", "/nonexistent/quill_icd.json", 1);
+  const auto d = quill::describir_adaptador();
+  ::unsetenv("VK_DRIVER_FILES");
+  ::unsetenv("VK_ICD_FILENAMES");
+  EXPECT_EQ(d.nombre, "GPU Estándar");
+  EXPECT_EQ(d.tipo, TipoDispositivo::Integrada);
+  EXPECT_EQ(quill::tier_gpu(d), 2);
 }
 
 }  // namespace
