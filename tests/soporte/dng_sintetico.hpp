@@ -39,8 +39,18 @@ struct DngSintetico {
   std::uint16_t iluminante = 21;  // CalibrationIlluminant1; 21 = D65
   std::string marca = "Quillcam";
   std::string modelo = "Q14 Prueba";
+  std::uint16_t orientacion = 1;  // TIFF Orientation
   // Hostile form: the header declares the image but the file ends before its data.
   bool sin_datos = false;
+  // Further IFD entries (replacing a built-in one with the same tag): ASCII text, or SHORT
+  // or LONG values.
+  struct Etiqueta {
+    std::uint16_t etiqueta;
+    std::string texto;
+    std::vector<std::uint32_t> valores;
+    bool cortos = false;
+  };
+  std::vector<Etiqueta> extra;
 
   std::uint16_t muestras() const {
     return tipo == TipoDng::Lineal ? muestras_por_pixel : std::uint16_t{1};
@@ -157,7 +167,7 @@ inline std::vector<std::uint8_t> DngSintetico::bytes() const {
   ifd.texto(271, marca);
   ifd.texto(272, modelo);
   ifd.largos(273, {0});  // patched below
-  ifd.cortos(274, {1});
+  ifd.cortos(274, {orientacion});
   ifd.cortos(277, {spp});
   ifd.largos(278, {alto});
   ifd.largos(279, {bytes_imagen});
@@ -186,6 +196,11 @@ inline std::vector<std::uint8_t> DngSintetico::bytes() const {
                    false);
   if (!matriz.empty()) ifd.cortos(50778, {iluminante});
 
+  for (const auto& x : extra) {
+    if (!x.texto.empty()) ifd.texto(x.etiqueta, x.texto);
+    else if (x.cortos) ifd.cortos(x.etiqueta, std::vector<std::uint16_t>(x.valores.begin(), x.valores.end()));
+    else ifd.largos(x.etiqueta, x.valores);
+  }
   auto& e = ifd.entradas();
   std::sort(e.begin(), e.end(), [](const Entrada& a, const Entrada& b) { return a.etiqueta < b.etiqueta; });
 

@@ -64,6 +64,21 @@ TEST_F(DngPrueba, CampoPlanoDaLosValoresLineales) {
   }
 }
 
+TEST_F(DngPrueba, MarcaYModeloDelArchivo) {
+  DngSintetico d;
+  d.ancho = 96;
+  d.llenar_cfa(100, 100, 100);
+  d.marca = "Quillcam";
+  d.modelo = "Q14 Prueba";
+  d.orientacion = 6;  // the frame keeps the sensor's order whatever the orientation says
+  d.extra.push_back({305, "Quillmere prueba", {}, false});  // Software
+  auto r = decodificar(d);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->camara, "Quillcam Q14 Prueba");
+  EXPECT_EQ(r->ancho, 96u);
+  EXPECT_EQ(r->alto, 64u);
+}
+
 TEST_F(DngPrueba, MatrizQueCambiaRojoYAzul) {
   DngSintetico d;
   // Camera channel 0 sees what sRGB calls blue and channel 2 red.
@@ -124,6 +139,7 @@ TEST_F(DngPrueba, MonocromoDaGris) {
   auto r = decodificar(d);
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->cfa_patron, "Monocromo");
+  EXPECT_EQ(r->bits_sensor, 14u);
   for (std::size_t i = 0; i < r->pixeles_rgba.size(); i += 4) {
     ASSERT_EQ(r->pixeles_rgba[i], r->pixeles_rgba[i + 1]);
     ASSERT_EQ(r->pixeles_rgba[i], r->pixeles_rgba[i + 2]);
