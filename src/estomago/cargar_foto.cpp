@@ -4,12 +4,14 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "codec/base64.hpp"
 #include "codec/codificar.hpp"
 #include "codec/decodificar.hpp"
-#include "comun/archivo.hpp"
 #include "comun/texto.hpp"
+#include "estomago/lectura_foto.hpp"
 #include "estomago/orientacion_jpeg.hpp"
 #include "estomago/preview_jpeg.hpp"
 #include "estomago/textos.hpp"
@@ -67,70 +69,97 @@ Resultado<Medida> medir(std::string_view bytes, bool estricto) {
   return Medida{d->imagen.ancho, d->imagen.alto};
 }
 
-struct Imagen {
-  std::string propia;            // re-encoded picture (empty: the slice below is the picture)
-  std::string_view bytes;        // the picture's bytes
+// The picture to send: the file's own bytes or a slice of them (checked by decoding), or a
+// re-encoded copy of the decoded file.
+struct Plan {
+  std::string_view bytes;
   std::string_view mime;
+  std::string propia;             // re-encoded picture (then `bytes` points into it)
+  bool medir = false;             // the size is still to be learnt by decoding `bytes`
+  bool preview = false;           // a RAW preview: strict check, failure is not an error
+  std::string_view error;         // prefix of a failed check of a file passed on as it is
   std::uint32_t ancho = 0, alto = 0;
 };
 
 // Decodes the whole file and re-encodes it (JPEG for a RAW without preview, else PNG).
-Resultado<Imagen> recodificar(std::string_view bytes, std::string_view prefijo_error, bool jpeg) {
+Resultado<Plan> recodificar(std::string_view bytes, std::string_view prefijo_error, bool jpeg) {
   auto d = codec::decodificar(bytes);
   if (!d) return error(std::string(prefijo_error) + d.error());
   auto cod = jpeg ? codec::codificar_jpeg(d->imagen, kCalidadJpegRecodificado)
                   : codec::codificar_png(d->imagen);
   if (!cod) return Error{cod.error()};
-  Imagen im;
-  im.propia = std::move(*cod);
-  im.bytes = im.propia;
-  im.mime = jpeg ? kMimeJpeg : kMimePng;
-  im.ancho = d->imagen.ancho;
-  im.alto = d->imagen.alto;
-  return im;
+  Plan p;
+  p.propia = std::move(*cod);
+  p.mime = jpeg ? kMimeJpeg : kMimePng;
+  p.ancho = d->imagen.ancho;
+  p.alto = d->imagen.alto;
+  return p;
 }
 
-Resultado<Imagen> imagen_raw(std::string_view bytes) {
-  const auto tramo = extraer_preview_jpeg(bytes);
-  if (!tramo) return recodificar(bytes, textos::kRawSinPreview, true);
-  Imagen im;
-  im.bytes = bytes.substr(tramo->posicion, tramo->longitud);
-  im.mime = kMimeJpeg;
-  if (auto m = medir(im.bytes, true)) {
-    im.ancho = m->ancho;
-    im.alto = m->alto;
-  } else {
-    im.ancho = kAnchoPreviewDanado;
-    im.alto = kAltoPreviewDanado;
+Resultado<Plan> planear(std::string_view bytes, bool es_raw, std::string_view formato) {
+  if (es_raw) {
+    const auto tramo = extraer_preview_jpeg(bytes);
+    if (!tramo) return recodificar(bytes, textos::kRawSinPreview, true);
+    Plan p;
+    p.bytes = bytes.substr(tramo->posicion, tramo->longitud);
+    p.mime = kMimeJpeg;
+    p.medir = p.preview = true;
+    return p;
   }
-  return im;
-}
-
-Resultado<Imagen> imagen_por_formato(std::string_view bytes, std::string_view formato) {
   for (const TipoDirecto& t : kDirectos) {
     if (t.formato != formato) continue;
     // The media type follows the name, the decoder the content.
-    auto m = medir(bytes, false);
-    if (!m) return error(std::string(t.error) + m.error());
-    Imagen im;
-    im.bytes = bytes;
-    im.mime = t.mime;
-    im.ancho = m->ancho;
-    im.alto = m->alto;
-    return im;
+    Plan p;
+    p.bytes = bytes;
+    p.mime = t.mime;
+    p.medir = true;
+    p.error = t.error;
+    return p;
   }
   return recodificar(bytes, textos::kErrorDecodificando, false);
 }
 
 // The data URL of the picture; a JPEG's copy says Orientation 1 (the page turns it itself).
-std::string data_url_de(const Imagen& im) {
-  if (codec::detectar_formato(im.bytes) == codec::Formato::jpeg) {
-    std::string copia(im.bytes);
+std::string data_url_de(std::string_view bytes, std::string_view mime) {
+  if (codec::detectar_formato(bytes) == codec::Formato::jpeg) {
+    std::string copia(bytes);
     anular_orientacion(copia);
-    return codec::data_url(im.mime, copia);
+    return codec::data_url(mime, copia);
   }
-  return codec::data_url(im.mime, im.bytes);
+  return codec::data_url(mime, bytes);
 }
+
+// The size check on its own thread while the caller builds the data URL; on the caller's
+// thread when no thread can be started.
+class MedidaEnCurso {
+ public:
+  MedidaEnCurso(std::string_view bytes, bool estricto, double& ms) : bytes_(bytes), estricto_(estricto), ms_(ms) {
+    try {
+      hilo_ = std::thread([this] { correr(); });
+    } catch (const std::system_error&) {
+      correr();
+    }
+  }
+  ~MedidaEnCurso() {
+    if (hilo_.joinable()) hilo_.join();
+  }
+  Resultado<Medida>& esperar() {
+    if (hilo_.joinable()) hilo_.join();
+    return *resultado_;
+  }
+
+ private:
+  void correr() {
+    const auto t = Reloj::now();
+    resultado_.emplace(medir(bytes_, estricto_));
+    ms_ = ms_desde(t);
+  }
+  std::string_view bytes_;
+  bool estricto_;
+  double& ms_;
+  std::optional<Resultado<Medida>> resultado_;
+  std::thread hilo_;
+};
 
 std::string reemplazar(std::string_view molde, std::string_view a, std::string_view b) {
   std::string r(molde);
@@ -144,35 +173,51 @@ std::string reemplazar(std::string_view molde, std::string_view a, std::string_v
 Resultado<FotoCargada> cargar_foto(const std::filesystem::path& ruta, TiemposCarga* tiempos) {
   TiemposCarga t;
   const Reloj::time_point inicio = Reloj::now();
-  auto leido = leer_archivo(ruta, kMaxBytesFoto);
+  auto leido = leer_foto(ruta, kMaxBytesFoto);
   if (!leido) return error(reemplazar(textos::kNoSeLeyo, ruta_a_texto(ruta), leido.error()));
-  const std::string& bytes = *leido;
+  const std::string_view bytes = leido->vista();
   t.lectura = ms_desde(inicio);
 
-  Reloj::time_point paso = Reloj::now();
   FotoCargada f;
   f.es_raw = es_archivo_raw(ruta);
-  f.exif = leer_exif(std::string_view(bytes));
   f.formato = formato_de(ruta);
-  t.resto = ms_desde(paso);
+  Reloj::time_point paso = Reloj::now();
+  auto plan = planear(bytes, f.es_raw, f.formato);
+  if (!plan) return Error{plan.error()};
+  if (!plan->propia.empty()) plan->bytes = plan->propia;
+  const double planeado = ms_desde(paso);
+
+  double medido = 0;
+  std::optional<MedidaEnCurso> medida;
+  if (plan->medir) medida.emplace(plan->bytes, plan->preview, medido);
 
   paso = Reloj::now();
-  auto imagen = f.es_raw ? imagen_raw(bytes) : imagen_por_formato(bytes, f.formato);
-  if (!imagen) return Error{imagen.error()};
-  f.ancho = imagen->ancho;
-  f.alto = imagen->alto;
-  t.tamano = ms_desde(paso);
-
-  paso = Reloj::now();
-  f.data_url = data_url_de(*imagen);
-  t.base64 = ms_desde(paso);
-
-  paso = Reloj::now();
+  f.exif = leer_exif(bytes);
   f.receta_sidecar = recetas::receta_de_foto(ruta);
   f.nombre = nombre_de(ruta);
   f.ruta = ruta_a_texto(ruta);
   f.tamano_mb = static_cast<float>(bytes.size()) * 0x1p-20f;
-  t.resto += ms_desde(paso);
+  t.resto = ms_desde(paso);
+
+  paso = Reloj::now();
+  f.data_url = data_url_de(plan->bytes, plan->mime);
+  t.base64 = ms_desde(paso);
+
+  f.ancho = plan->ancho;
+  f.alto = plan->alto;
+  if (medida) {
+    const auto& m = medida->esperar();
+    if (m) {
+      f.ancho = m->ancho;
+      f.alto = m->alto;
+    } else if (plan->preview) {
+      f.ancho = kAnchoPreviewDanado;
+      f.alto = kAltoPreviewDanado;
+    } else {
+      return error(std::string(plan->error) + m.error());
+    }
+  }
+  t.tamano = planeado + medido;
 
   const auto transcurrido = Reloj::now() - inicio;
   const auto seg = std::chrono::duration_cast<std::chrono::seconds>(transcurrido);
