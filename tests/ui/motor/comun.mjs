@@ -59,12 +59,14 @@ export function documentoArnes() {
   return documentoCache;
 }
 
-export async function abrirNavegador() {
+// extra: more chromium flags (the benchmark turns the GPU watchdog off: software GL draws of a
+// large frame can take longer than its limit).
+export async function abrirNavegador({ extra = [] } = {}) {
   const datos = fs.mkdtempSync(path.join(os.tmpdir(), "chromium-motor-"));
   const contexto = await chromium.launchPersistentContext(datos, {
     executablePath: process.env.QUILL_CHROMIUM || "/usr/bin/chromium",
     headless: true,
-    args: BANDERAS,
+    args: [...BANDERAS, ...extra],
     viewport: { width: 1280, height: 800 },
     locale: "es-AR",
     timezoneId: "UTC",
