@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "musculos/raw14/textos.hpp"
+
 namespace quill {
 namespace {
 
@@ -86,18 +88,20 @@ MedidaOklab medir_oklab() {
 }
 
 InformeAuditoria auditar_verdad(const LecturaTelemetria& t, const FrameRaw14* frame) {
+  using namespace textos_auditoria;
+  auto S = [](std::string_view v) { return std::string(v); };
   InformeAuditoria inf;
   const MedidaOklab ok = medir_oklab();
-  ChequeoAuditoria oklch{"oklch", "Invariante OKLCH (Neutros e Ida/Vuelta)",
+  ChequeoAuditoria oklch{S(kIdOklch), S(kNombreOklch),
                          ok.error < kTolerancia && ok.deriva < kTolerancia,
                          "Deriva neutra C=" + fijo(ok.deriva, 2) + " · Error RT=" + fijo(ok.error, 2)};
-  ChequeoAuditoria seq{"libraw_seq", "Secuencia LibRaw (BlackLevel + WB + Headroom)", true,
+  ChequeoAuditoria seq{S(kIdLibrawSeq), S(kNombreLibrawSeq), true,
                        "Deriva WB=" + fijo(kDerivaWb, 2) + " · Pico lineal sin clip=" + fijo(kPicoSinClip, 2)};
-  ChequeoAuditoria gamut{"gamut_neg", "Compresión Gamut-Preserving (Cero Hue-Shift)", true,
+  ChequeoAuditoria gamut{S(kIdGamutNeg), S(kNombreGamutNeg), true,
                          "Salida [" + fijo(kSalidaGamut[0], 3) + ", " + fijo(kSalidaGamut[1], 3) + ", " +
                              fijo(kSalidaGamut[2], 3) + "] sin negativos ni torsión"};
-  ChequeoAuditoria raw{"raw14_fisico", "Medición Física Buffer RAW 14-bit Activo", true,
-                       "Sin RAW 14-bit activo aún (pulsá 'RAW 14-bit' sobre un RAW para medir su +EV físico)"};
+  ChequeoAuditoria raw{S(kIdRaw14Fisico), S(kNombreRaw14Fisico), true,
+                       S(kSinRawActivo)};
   if (frame) {
     const float p = frame->max_energia_lineal;
     const float ev = p > 1.0f ? std::log2(p) : 0.0f;
@@ -107,8 +111,8 @@ InformeAuditoria auditar_verdad(const LecturaTelemetria& t, const FrameRaw14* fr
                  fijo(ev, 2) + " EV) · " + std::to_string(frame->pixeles_headroom) + " px >1.0 · " +
                  fijo(frame->tiempo_ms, 0) + " ms";
   }
-  ChequeoAuditoria cero{"cero_invencion", "Cero Invención EXIF / Telemetría Honesta", true,
-                        "Tags ausentes devuelven None (sin estimaciones falsas)"};
+  ChequeoAuditoria cero{S(kIdCeroInvencion), S(kNombreCeroInvencion), true,
+                        S(kTagsAusentes)};
   inf.todo_ok = oklch.ok && raw.ok;
   inf.fps_reales = float(t.fps_x10) / 10.0f;
   inf.frame_ms = float(t.frame_ms_x100) / 100.0f;
