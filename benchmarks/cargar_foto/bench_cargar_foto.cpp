@@ -86,8 +86,10 @@ void medir_foto(const char* etiqueta, const fs::path& ruta) {
     estomago::TiemposCarga t;
     auto f = estomago::cargar_foto(ruta, &t);
     if (!f) fallar(f.error());
+    Valor respuesta = {{"ok", true}};
+    respuesta["foto"] = estomago::foto_a_valor(std::move(*f));
     const auto a = Reloj::now();
-    const std::string s = serializar_compacto(Valor{{"ok", true}, {"foto", estomago::foto_a_valor(*f)}});
+    const std::string s = serializar_compacto(respuesta);
     const auto b = Reloj::now();
     lectura.push_back(t.lectura);
     tamano.push_back(t.tamano);

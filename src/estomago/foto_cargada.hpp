@@ -31,5 +31,7 @@ registro::Ordenado foto_a_registro(const FotoCargada& f);
 
 // Value form for the reply key `foto`: keys sorted, floats widened. Never fails.
 Valor foto_a_valor(const FotoCargada& f);
+// The same, moving the data URL (several megabytes) instead of copying it.
+Valor foto_a_valor(FotoCargada&& f);
 
 }  // namespace quill::estomago

@@ -28,6 +28,11 @@ registro::Ordenado foto_a_registro(const FotoCargada& f) {
 }
 
 Valor foto_a_valor(const FotoCargada& f) {
+  FotoCargada copia = f;
+  return foto_a_valor(std::move(copia));
+}
+
+Valor foto_a_valor(FotoCargada&& f) {
   Valor v = Valor::object();
   v["ruta"] = f.ruta;
   v["nombre"] = f.nombre;
@@ -37,7 +42,7 @@ Valor foto_a_valor(const FotoCargada& f) {
   v["alto"] = f.alto;
   v["tamano_mb"] = numero_o_nulo(f.tamano_mb);
   v["tiempo_ms"] = numero_o_nulo(f.tiempo_ms);
-  v["data_url"] = f.data_url;
+  v["data_url"] = std::move(f.data_url);
   v["receta_sidecar"] = f.receta_sidecar ? recetas::receta_a_valor(*f.receta_sidecar) : Valor(nullptr);
   v["exif"] = exif_a_valor(f.exif);
   return v;

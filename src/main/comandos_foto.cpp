@@ -17,7 +17,7 @@ Valor responder_foto(const std::filesystem::path& ruta) {
   auto foto = estomago::cargar_foto(ruta);
   if (!foto) return respuesta_error(foto.error());
   Valor r = respuesta_ok();
-  r["foto"] = estomago::foto_a_valor(*foto);
+  r["foto"] = estomago::foto_a_valor(std::move(*foto));
   return r;
 }
 

@@ -220,8 +220,14 @@ std::optional<std::string> mostrar_dialogo(const PeticionDialogo& p) {
     return tarea->resultado;
   }
   if (!bucle_en_marcha(ctx)) return std::nullopt;
-  g_main_context_invoke_full(ctx, G_PRIORITY_DEFAULT, despachar, new std::shared_ptr<Tarea>(tarea),
-                             [](gpointer d) { delete static_cast<std::shared_ptr<Tarea>*>(d); });
+  // An idle source rather than g_main_context_invoke: invoke runs the call on this thread when
+  // it can acquire the context (the loop just ended), and GTK must never run here.
+  GSource* fuente = g_idle_source_new();
+  g_source_set_priority(fuente, G_PRIORITY_DEFAULT);
+  g_source_set_callback(fuente, despachar, new std::shared_ptr<Tarea>(tarea),
+                        [](gpointer d) { delete static_cast<std::shared_ptr<Tarea>*>(d); });
+  g_source_attach(fuente, ctx);
+  g_source_unref(fuente);
   return esperar(tarea, ctx);
 }
 
