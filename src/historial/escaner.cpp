@@ -54,10 +54,11 @@ class Escaner {
   }
   char ver() const { return p_ < t_.size() ? t_[p_] : '\0'; }
   void esperar(char c) {
-    if (ver() != c) fallar(std::string("expected '") + c + "'");
+    if (ver() != c) [[unlikely]] fallar(std::string("expected '") + c + "'");
     ++p_;
   }
   void ws(bool& canon) {
+    if (p_ < t_.size() && static_cast<unsigned char>(t_[p_]) > ' ') return;  // the common case
     const std::size_t ini = p_;
     while (p_ < t_.size() && (t_[p_] == ' ' || t_[p_] == '\t' || t_[p_] == '\n' || t_[p_] == '\r')) ++p_;
     if (p_ != ini) canon = false;

@@ -27,12 +27,51 @@ std::mutex g_historial_m;
 
 std::string dump(const Valor& v) { return v.dump(-1, ' ', false, Valor::error_handler_t::replace); }
 
-// A span in the writer's form is copied; any other is rebuilt (keys sorted, last repeat wins).
-Resultado<std::string> forma_escrita(std::string_view span, bool canonico) {
-  if (canonico) return std::string(span);
+// A span in the writer's form is kept; any other is rebuilt (keys sorted, last repeat wins).
+Resultado<TextoJson> forma_escrita(std::string_view span, bool canonico) {
+  if (canonico) return TextoJson(span);
   auto v = parsear_valor(span, kProfundidadHistorial);
   if (!v) return Error{v.error()};
-  return dump(*v);
+  return TextoJson(dump(*v));
+}
+
+// The whole file in one buffer sized from its length (no growth copies for large files).
+Resultado<std::string> leer_bytes(const fs::path& archivo) {
+  const int fd = ::open(archivo.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return error(std::strerror(errno));
+  struct stat st {};
+  int e = 0;
+  if (::fstat(fd, &st) != 0)
+    e = errno;
+  else if (S_ISDIR(st.st_mode))
+    e = EISDIR;
+  else if (static_cast<std::uint64_t>(st.st_size) > kMaxBytesHistorial)
+    e = EFBIG;
+  if (e) {
+    ::close(fd);
+    return error(std::strerror(e));
+  }
+  std::string b(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::size_t leidos = 0;
+  for (;;) {
+    if (leidos == b.size()) {
+      if (b.size() > kMaxBytesHistorial) break;
+      b.resize(b.size() * 2);  // it grew since fstat
+    }
+    const ssize_t n = ::read(fd, b.data() + leidos, b.size() - leidos);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      return error(std::strerror(e));
+    }
+    if (n == 0) break;
+    leidos += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (leidos > kMaxBytesHistorial) return error(std::strerror(EFBIG));
+  b.resize(leidos);
+  return b;
 }
 
 std::uint64_t ahora_seg() {
@@ -49,6 +88,13 @@ Estado apartar(const fs::path& archivo) {
     const std::string destino = n == 0 ? base : base + "-" + std::to_string(n);
     if (::renameat2(AT_FDCWD, archivo.c_str(), AT_FDCWD, destino.c_str(), RENAME_NOREPLACE) == 0)
       return exito();
+    if (errno == EINVAL || errno == ENOSYS) {
+      // No RENAME_NOREPLACE on this file system: a hard link refuses an existing name too.
+      if (::link(archivo.c_str(), destino.c_str()) == 0) {
+        ::unlink(archivo.c_str());
+        return exito();
+      }
+    }
     if (errno != EEXIST) return error(std::strerror(errno));
   }
   return error(std::strerror(EEXIST));
@@ -79,8 +125,8 @@ Resultado<MapaHistorial> historial_desde_json(std::string_view texto) {
     if (!estado) return Error{estado.error()};
     auto versiones = forma_escrita(e.versiones, e.versiones_canonico);
     if (!versiones) return Error{versiones.error()};
-    mapa.insert_or_assign(std::move(e.clave),
-                          EntradaGuardada{std::move(e.ruta), e.actualizado_seg, std::move(*estado), std::move(*versiones)});
+    mapa.insert_or_assign(std::move(e.clave), EntradaGuardada{std::move(e.ruta), e.actualizado_seg,
+                                                              std::move(*estado), std::move(*versiones)});
   }
   return mapa;
 }
@@ -89,12 +135,13 @@ LecturaHistorial leer_archivo_historial(const fs::path& archivo) {
   LecturaHistorial l;
   struct stat st {};
   if (::stat(archivo.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return l;
-  auto bytes = leer_archivo(archivo, kMaxBytesHistorial);
+  auto bytes = leer_bytes(archivo);
   if (!bytes) {
     l.ilegible = true;
     return l;
   }
-  auto mapa = historial_desde_json(*bytes);
+  l.bytes = std::make_shared<const std::string>(std::move(*bytes));
+  auto mapa = historial_desde_json(*l.bytes);
   if (!mapa) {
     l.ilegible = true;
     return l;
@@ -105,7 +152,8 @@ LecturaHistorial leer_archivo_historial(const fs::path& archivo) {
 
 std::string historial_a_json(const MapaHistorial& mapa) {
   std::size_t total = 2;
-  for (const auto& [clave, e] : mapa) total += 2 * clave.size() + e.estado_json.size() + e.versiones_json.size() + 64;
+  for (const auto& [clave, e] : mapa)
+    total += 2 * clave.size() + vista(e.estado_json).size() + vista(e.versiones_json).size() + 64;
   std::string s;
   s.reserve(total);
   s += '{';
@@ -119,9 +167,9 @@ std::string historial_a_json(const MapaHistorial& mapa) {
     s += ",\"actualizado_seg\":";
     s += std::to_string(e.actualizado_seg);
     s += ",\"estado\":";
-    s += e.estado_json;
+    s += vista(e.estado_json);
     s += ",\"versiones\":";
-    s += e.versiones_json;
+    s += vista(e.versiones_json);
     s += '}';
   }
   s += '}';
@@ -142,8 +190,8 @@ std::optional<EntradaHistorialEdicion> historial_cargar(const fs::path& archivo,
   LecturaHistorial h = leer_archivo_historial(archivo);
   auto it = h.mapa.find(ruta);
   if (it == h.mapa.end()) return std::nullopt;
-  auto estado = parsear_valor(it->second.estado_json, kProfundidadHistorial);
-  auto versiones = parsear_valor(it->second.versiones_json, kProfundidadHistorial);
+  auto estado = parsear_valor(vista(it->second.estado_json), kProfundidadHistorial);
+  auto versiones = parsear_valor(vista(it->second.versiones_json), kProfundidadHistorial);
   if (!estado || !versiones) return std::nullopt;  // cannot happen: the scanner validated them
   return EntradaHistorialEdicion{it->second.ruta, it->second.actualizado_seg, std::move(*estado), std::move(*versiones)};
 }

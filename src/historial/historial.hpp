@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "comun/json.hpp"
 #include "comun/resultado.hpp"
@@ -27,13 +29,21 @@ struct EntradaHistorialEdicion {
   Valor versiones;  // opaque; an empty array when the save had none
 };
 
+// A compact JSON text: a span of the history file's bytes (held by the LecturaHistorial the
+// entry came from), or text of its own.
+using TextoJson = std::variant<std::string_view, std::string>;
+inline std::string_view vista(const TextoJson& t) {
+  return std::holds_alternative<std::string>(t) ? std::string_view(std::get<std::string>(t))
+                                                : std::get<std::string_view>(t);
+}
+
 // An entry as the file holds it: `estado` and `versiones` kept as their compact JSON text
 // (object keys sorted), so entries that are not touched are copied, never rebuilt.
 struct EntradaGuardada {
   std::string ruta;
   std::uint64_t actualizado_seg = 0;
-  std::string estado_json = "null";
-  std::string versiones_json = "[]";
+  TextoJson estado_json = std::string("null");
+  TextoJson versiones_json = std::string("[]");
 };
 
 // Keyed by the photo path exactly as the request gave it.
@@ -45,6 +55,7 @@ EntradaGuardada guardada_desde(const EntradaHistorialEdicion& e);
 std::filesystem::path ruta_historial();
 
 struct LecturaHistorial {
+  std::shared_ptr<const std::string> bytes;  // the file's content, which the entries point into
   MapaHistorial mapa;
   bool ilegible = false;  // a file is there but could not be read or parsed (mapa is empty)
 };
@@ -55,7 +66,7 @@ struct LecturaHistorial {
 LecturaHistorial leer_archivo_historial(const std::filesystem::path& archivo);
 // The entries as the file holds them (compact; keys of `estado`/`versiones` sorted).
 std::string historial_a_json(const MapaHistorial& mapa);
-// Parses file bytes (for tests and the reader).
+// Parses file bytes; the entries point into `texto`, which must outlive the map.
 Resultado<MapaHistorial> historial_desde_json(std::string_view texto);
 
 // Operations on the history file `archivo`. Saves and removals of one process are

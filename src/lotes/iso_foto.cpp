@@ -11,7 +11,8 @@
 namespace quill::lotes {
 
 std::optional<std::uint32_t> iso_de_foto(const std::filesystem::path& foto, std::string& bufer) {
-  const int fd = ::open(foto.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a FIFO put in the photo's place must not hang the batch.
+  const int fd = ::open(foto.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   bufer.resize(kBytesExifLote);
   // One read: a short read is what the EXIF reader gets.
