@@ -3,10 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
 
 #include "musculos/raw14/decodificar_raw14.hpp"
+#include "musculos/raw14/pool_raw14.hpp"
 #include "sensor_memoria.hpp"
 
 using namespace quill;
@@ -343,6 +350,38 @@ TEST(Pool, IdenticoAUnSoloHilo) {
   // Every value of the frame is finite and non-negative.
   auto r = revelar_sensor(s.datos(), 100);
   for (float v : r->pixeles_rgba) ASSERT_TRUE(std::isfinite(v) && v >= 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The pool's workers carry the program's thread-name prefix and stay within their bound.
+TEST(Pool, HilosConNombreYAcotados) {
+  std::atomic<int> hechas{0};
+  std::function<void(std::size_t)> tarea = [&](std::size_t) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ++hechas;
+  };
+  en_paralelo(64, 4, tarea);
+  EXPECT_EQ(hechas.load(), 64);
+  int obreros = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream f(e.path() / "comm");
+    std::string nombre;
+    std::getline(f, nombre);
+    if (nombre.rfind("druvo-raw14-", 0) == 0) ++obreros;
+  }
+  EXPECT_GE(obreros, 3);
+  EXPECT_LE(obreros, 64);
+  // An exception in one task reaches the caller after the others ran.
+  hechas = 0;
+  std::function<void(std::size_t)> falla = [&](std::size_t i) {
+    ++hechas;
+    if (i == 5) throw std::runtime_error("tarea");
+  };
+  EXPECT_THROW(en_paralelo(20, 4, falla), std::runtime_error);
+  EXPECT_EQ(hechas.load(), 20);
 }
 
 }  // namespace
