@@ -62,6 +62,18 @@ TEST_F(CargarFoto, RawConPreviewLaEnviaTalCual) {
   EXPECT_FALSE(f->receta_sidecar);
 }
 
+TEST_F(CargarFoto, PreviewConMiniaturaExifPropiaDaSuTamanoReal) {
+  // The thumbnail's end marker inside the preview's APP1 segment does not cut the preview.
+  const std::string preview = prueba::con_exif(prueba::jpeg_prueba(160, 120),
+                                               prueba::tiff_exif(1, true, prueba::jpeg_prueba(16, 16)));
+  escribir(dir / "c.arw", prueba::crudo(preview));
+  auto f = cargar_foto(dir / "c.arw");
+  ASSERT_TRUE(f) << f.error();
+  EXPECT_EQ(f->ancho, 160u);
+  EXPECT_EQ(f->alto, 120u);
+  EXPECT_EQ(contenido(f->data_url).bytes, preview);
+}
+
 TEST_F(CargarFoto, PreviewDanadaDa6000x4000ConSusBytes) {
   // Two kinds of damage: entropy data overwritten (TurboJPEG only warns: the size check is
   // strict and counts it as damaged) and a Huffman table destroyed (a hard decode failure).

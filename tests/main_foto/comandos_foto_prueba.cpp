@@ -83,6 +83,7 @@ TEST_F(ComandosFoto, AbrirCarpetaListaSoloFotosOrdenadas) {
   escribir(dir / "Beta.JPG", jpeg);                // differs from beta.jpg only in case
   escribir(dir / "beta.jpg", jpeg);
   escribir(dir / "Zeta.NEF.qmv", "{}");            // a sidecar, not itself a photo
+  escribir(dir / "caf\xE9.jpg", jpeg);              // a name that is not UTF-8
   fs::create_symlink(dir / "alfa.jpg", dir / "enlace.png");
   fs::create_symlink(dir / "no-esta.jpg", dir / "roto.jpg");
   fs::create_symlink(dir / "sub.jpg", dir / "carpeta.tif");
@@ -103,16 +104,18 @@ TEST_F(ComandosFoto, AbrirCarpetaListaSoloFotosOrdenadas) {
   const Valor& c = r["carpeta"];
   std::vector<std::string> nombres;
   for (const Valor& e : c) nombres.push_back(e["nombre"]);
-  EXPECT_EQ(nombres, (std::vector<std::string>{"alfa.jpg", orden_beta[0], orden_beta[1], "enlace.png", "Zeta.NEF"}));
+  EXPECT_EQ(nombres, (std::vector<std::string>{"", "alfa.jpg", orden_beta[0], orden_beta[1], "enlace.png", "Zeta.NEF"}));
+  EXPECT_EQ(c[0]["ruta"], (dir / "caf").string() + "\xEF\xBF\xBD.jpg");
+  EXPECT_EQ(c[0]["formato"], "JPG");
   const Valor& zeta = c.back();
   EXPECT_EQ(zeta, (Valor{{"es_raw", true},
                          {"formato", "NEF"},
                          {"nombre", "Zeta.NEF"},
                          {"ruta", (dir / "Zeta.NEF").string()},
                          {"tiene_qmv", true}}));
-  EXPECT_EQ(c[0]["formato"], "JPG");  // upper case even when written in lower case
-  EXPECT_EQ(c[0]["tiene_qmv"], false);
-  EXPECT_EQ(c[3]["formato"], "PNG");
+  EXPECT_EQ(c[1]["formato"], "JPG");  // upper case even when written in lower case
+  EXPECT_EQ(c[1]["tiene_qmv"], false);
+  EXPECT_EQ(c[4]["formato"], "PNG");
   EXPECT_EQ(serializar_compacto(zeta).rfind("{\"es_raw\":true,\"formato\":", 0), 0u);
 }
 
