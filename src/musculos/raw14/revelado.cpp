@@ -54,6 +54,39 @@ struct Peso {
   float r, g, b;
 };
 
+// Class weights of a 3 × 3 window, row by row, and their sums.
+struct Ventana {
+  std::array<Peso, 9> w{};
+  Peso total{0, 0, 0};
+};
+
+// The smallest row and column periods (divisors of 48) the colour table repeats with.
+struct Periodo {
+  std::uint32_t filas = kLadoPatron, columnas = kLadoPatron;
+};
+
+Periodo periodo_de(const DatosSensor& d) {
+  constexpr std::uint32_t kDivisores[] = {1, 2, 3, 4, 6, 8, 12, 16, 24, 48};
+  auto repite = [&](std::uint32_t pf, std::uint32_t pc) {
+    for (std::uint32_t y = 0; y < kLadoPatron; ++y)
+      for (std::uint32_t x = 0; x < kLadoPatron; ++x)
+        if (d.colores[y * kLadoPatron + x] != d.colores[(y % pf) * kLadoPatron + x % pc]) return false;
+    return true;
+  };
+  Periodo p;
+  for (std::uint32_t f : kDivisores)
+    if (repite(f, kLadoPatron)) {
+      p.filas = f;
+      break;
+    }
+  for (std::uint32_t c : kDivisores)
+    if (repite(p.filas, c)) {
+      p.columnas = c;
+      break;
+    }
+  return p;
+}
+
 // v = max(0, (s - b) / max(w - b, 1)) * k; NaN quotient -> 0, NaN range -> 1.
 // An infinite float sample saturates at the largest float, so that a zero class weight
 // times the value stays 0.
@@ -289,6 +322,29 @@ Resultado<FrameRaw14> revelar_sensor(const DatosSensor& d, std::uint32_t limite,
   std::vector<std::uint8_t> col_patron(ancho);
   for (std::uint32_t x = 0; x < ancho; ++x) col_patron[x] = std::uint8_t(x % kLadoPatron);
 
+  // 3 × 3 window weights (centre × 4) for each cell of the pattern's own period.
+  const Periodo periodo = periodo_de(d);
+  std::vector<Ventana> ventanas;
+  if (modo == Modo::Mosaico && e == 1) {
+    ventanas.resize(std::size_t(periodo.filas) * periodo.columnas);
+    for (std::uint32_t cy = 0; cy < periodo.filas; ++cy)
+      for (std::uint32_t cx = 0; cx < periodo.columnas; ++cx) {
+        Ventana& vn = ventanas[cy * periodo.columnas + cx];
+        int q = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx, ++q) {
+            const std::uint32_t py = (cy + periodo.filas + dy) % periodo.filas;
+            const std::uint32_t px = (cx + periodo.columnas + dx) % periodo.columnas;
+            const Peso& w = pesos[py * kLadoPatron + px];
+            const float m = (dy == 0 && dx == 0) ? 4.0f : 1.0f;
+            vn.w[q] = Peso{w.r * m, w.g * m, w.b * m};
+            vn.total.r += vn.w[q].r;
+            vn.total.g += vn.w[q].g;
+            vn.total.b += vn.w[q].b;
+          }
+      }
+  }
+
   const std::size_t paso = d.paso_fila();
   const std::size_t bloque = tamano_tarea(f.alto, hilos);
   const std::size_t n_tareas = (f.alto + bloque - 1) / bloque;
@@ -372,6 +428,25 @@ Resultado<FrameRaw14> revelar_sensor(const DatosSensor& d, std::uint32_t limite,
             pb += w.b * m;
           };
           // Factor 1 (a binned mosaic takes the direct way): the 3 × 3 neighbourhood.
+          if (y > 0 && y + 1 < alto && x > 0 && x + 1 < ancho) {
+            // Inside the image: the window's weights come from its table, same sums.
+            const Ventana& vn = ventanas[(y % periodo.filas) * periodo.columnas + x % periodo.columnas];
+            const float* a = plano + (y - 1) * ancho + (x - 1);
+            const float* b = a + ancho;
+            const float* c = b + ancho;
+            const float m[9] = {a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]};
+            float r = vn.w[0].r * m[0], g = vn.w[0].g * m[0], z = vn.w[0].b * m[0];
+            for (int q = 1; q < 9; ++q) {
+              r += vn.w[q].r * m[q];
+              g += vn.w[q].g * m[q];
+              z += vn.w[q].b * m[q];
+            }
+            v[0] = vn.total.r > 0.0f ? r / vn.total.r : 0.0f;
+            v[1] = vn.total.g > 0.0f ? g / vn.total.g : 0.0f;
+            v[2] = vn.total.b > 0.0f ? z / vn.total.b : 0.0f;
+            terminar(v, y, x, est);
+            continue;
+          }
           const std::size_t fa = y > 0 ? y - 1 : 0, fz = std::min<std::size_t>(y + 1, alto - 1);
           const std::uint32_t ca = x > 0 ? x - 1 : 0, cz = std::min<std::uint32_t>(x + 1, ancho - 1);
           for (std::size_t yy = fa; yy <= fz; ++yy) {

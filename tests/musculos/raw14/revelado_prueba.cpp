@@ -118,6 +118,53 @@ TEST(Reunion, BayerFactorUno) {
   }
 }
 
+// The Part's gathering written plainly, for any pattern: each class's members of the clipped
+// window in row order, the centre as 4 × v with weight 4.
+Rgb reunir_referencia(const prueba::SensorMemoria& s, std::uint32_t x, std::uint32_t y) {
+  const std::uint32_t w = s.base.ancho, h = s.base.alto;
+  const std::uint8_t clase[4] = {0, 1, 2, 1};
+  float suma[3] = {0, 0, 0}, peso[3] = {0, 0, 0};
+  for (std::uint32_t yy = y > 0 ? y - 1 : 0; yy <= std::min(y + 1, h - 1); ++yy)
+    for (std::uint32_t xx = x > 0 ? x - 1 : 0; xx <= std::min(x + 1, w - 1); ++xx) {
+      const int k = clase[s.base.color(yy, xx)];
+      const float v = float(s.muestras[yy * w + xx]) / 1000.0f;
+      const bool centro = yy == y && xx == x;
+      suma[k] += centro ? 4.0f * v : v;
+      peso[k] += centro ? 4.0f : 1.0f;
+    }
+  Rgb r;
+  for (int k = 0; k < 3; ++k) r[k] = peso[k] > 0 ? suma[k] / peso[k] : 0.0f;
+  return r;
+}
+
+TEST(Reunion, FactorUnoIgualALaDefinicionParaCualquierPatron) {
+  struct Caso {
+    std::uint32_t filas, columnas;
+    std::vector<std::uint8_t> indices;
+  } casos[] = {
+      {2, 2, {0, 1, 3, 2}},
+      {2, 2, {1, 2, 0, 3}},
+      // An X-Trans-like 6 × 6 layout.
+      {6, 6, {1, 1, 0, 1, 1, 2, 1, 1, 2, 1, 1, 0, 2, 0, 1, 0, 2, 1, 1, 1, 2, 1, 1, 0,
+              1, 1, 0, 1, 1, 2, 0, 2, 1, 2, 0, 1}},
+      {3, 4, {0, 1, 2, 3, 1, 2, 3, 0, 2, 3, 0, 1}},
+  };
+  for (const auto& c : casos) {
+    auto s = bayer_aleatorio(23, 19, 900, 3);
+    poner_patron(s.base, c.filas, c.columnas, c.indices);
+    auto r = revelar_sensor(s.datos(), 3200);
+    ASSERT_TRUE(r.ok());
+    for (std::uint32_t y = 0; y < 19; ++y)
+      for (std::uint32_t x = 0; x < 23; ++x) {
+        const Rgb esperado = reunir_referencia(s, x, y);
+        const float* p = pixel(*r, x, y);
+        ASSERT_EQ(p[0], esperado[0]) << c.filas << "x" << c.columnas << " @" << x << "," << y;
+        ASSERT_EQ(p[1], esperado[1]);
+        ASSERT_EQ(p[2], esperado[2]);
+      }
+  }
+}
+
 TEST(Reunion, BloquePorClaseConFactorDos) {
   // Each 2 × 2 block holds one R, two G and one B site.
   auto s = bayer(32, 32, [](std::uint32_t y, std::uint32_t x) {
