@@ -151,7 +151,11 @@ class MedidaEnCurso {
  private:
   void correr() {
     const auto t = Reloj::now();
-    resultado_.emplace(medir(bytes_, estricto_));
+    try {
+      resultado_.emplace(medir(bytes_, estricto_));
+    } catch (const std::exception& e) {  // an exception must not end the process from this thread
+      resultado_.emplace(error(e.what()));
+    }
     ms_ = ms_desde(t);
   }
   std::string_view bytes_;
@@ -161,10 +165,16 @@ class MedidaEnCurso {
   std::thread hilo_;
 };
 
+// Fills the two "{}" of `molde` in order; braces inside the values stay as they are.
 std::string reemplazar(std::string_view molde, std::string_view a, std::string_view b) {
   std::string r(molde);
-  if (auto p = r.find("{}"); p != std::string::npos) r.replace(p, 2, a);
-  if (auto p = r.find("{}"); p != std::string::npos) r.replace(p, 2, b);
+  std::size_t desde = 0;
+  for (std::string_view v : {a, b}) {
+    const std::size_t p = r.find("{}", desde);
+    if (p == std::string::npos) break;
+    r.replace(p, 2, v);
+    desde = p + v.size();
+  }
   return r;
 }
 

@@ -138,10 +138,12 @@ TEST_F(CargarFoto, ArchivosQueNoDecodificanDanElErrorDeSuTipo) {
 }
 
 TEST_F(CargarFoto, ArchivoQueFaltaNombraLaRutaYElError) {
-  const auto ruta = dir / "no-esta.jpg";
-  auto f = cargar_foto(ruta);
-  ASSERT_FALSE(f);
-  EXPECT_EQ(f.error(), "No se pudo leer " + ruta.string() + ": No such file or directory");
+  for (const char* nombre : {"no-esta.jpg", "{}.jpg"}) {
+    const auto ruta = dir / nombre;
+    auto f = cargar_foto(ruta);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error(), "No se pudo leer " + ruta.string() + ": No such file or directory");
+  }
 }
 
 TEST_F(CargarFoto, TiffSeEnviaComoPngSinPerdida) {
