@@ -117,7 +117,10 @@ Resultado<std::size_t> aplicar(RanuraUltimoLote& ranura, const std::vector<fs::p
     }
     const std::size_t i = it->second;
 
-    const recetas::RecetaRevelado base = previo.receta ? *previo.receta : recetas::receta_por_defecto();
+    // A recipe holding an out-of-range number (read as infinite) could never be written
+    // back: it counts as broken, like a sidecar that does not parse.
+    const bool usable = previo.receta && recetas::receta_finita(*previo.receta);
+    const recetas::RecetaRevelado base = usable ? *previo.receta : recetas::receta_por_defecto();
     std::optional<std::uint32_t> iso;
     if (estilo.adaptacion_iso_parametrica) iso = iso_de_foto(foto, bufer);
     const recetas::RecetaRevelado nueva = mezclar_estilo(base, estilo, intensidad, iso);

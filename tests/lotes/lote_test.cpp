@@ -145,6 +145,18 @@ TEST_F(Lote, IdaYVueltaRestauraBytesYBorraCreados) {
   EXPECT_EQ(*deshacer(), 0u);
 }
 
+TEST_F(Lote, RecetaFueraDeRangoCuentaComoRota) {
+  escribir_archivo(d / "a.jpg", "x");
+  std::string texto = *recetas::receta_a_json_legible({});
+  texto.replace(texto.find("\"sombras\": 0.0"), 15, "\"sombras\": 1e39");
+  escribir_archivo(d / "a.jpg.qmv", texto);
+  auto n = aplicar({d / "a.jpg"}, estilo);
+  ASSERT_TRUE(n.ok()) << n.error();
+  EXPECT_EQ(recetas::leer_sidecar(d / "a.jpg.qmv").receta->sombras, 0.4f);
+  EXPECT_EQ(*deshacer(), 1u);
+  EXPECT_EQ(leer_archivo_entero(d / "a.jpg.qmv"), texto);
+}
+
 TEST_F(Lote, LoteVacioReemplazaElRegistro) {
   escribir_archivo(d / "a.jpg", "x");
   ASSERT_TRUE(aplicar({d / "a.jpg"}, estilo).ok());
