@@ -173,6 +173,7 @@ TEST_F(VentanaGtk, VistaWebEntregaElArchivoSoltadoAlGancho) {
     if (ev.tipo == TipoEvento::CierreSolicitado || fallo_inicio || !soltados.empty()) return ctl.salir();
     ctl.despertar_en(steady_clock::now() + milliseconds(16));
   });
+  if (fallo_inicio && soltados.empty()) GTEST_SKIP() << "el proceso web de WebKitGTK no arranca en esta máquina";
   EXPECT_FALSE(s.disparado);
   EXPECT_EQ(soltados, std::vector<std::string>{(dir / "DSC 0001.NEF").string()});
   vista->reset();

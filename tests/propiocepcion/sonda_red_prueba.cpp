@@ -81,6 +81,14 @@ TEST(SondaRed, Ipv6EntreCorchetes) {
   EXPECT_NE(intentar_conexion("[::1]:9", 300ms), DesenlaceSonda::Invalido);
 }
 
+TEST(SondaRed, ExtremoPorDefectoEsNumericoEnElPuerto443) {
+  const char* previo = std::getenv(quill::kAjusteSondaRed);
+  const std::string guardado = previo ? previo : "";
+  ::unsetenv(quill::kAjusteSondaRed);
+  EXPECT_EQ(quill::extremo_sonda_red(), "1.1.1.1:443");  // only read here, never dialled
+  if (previo) ::setenv(quill::kAjusteSondaRed, guardado.c_str(), 1);
+}
+
 TEST(SondaRed, HiloEscribeElByteUnaVez) {
   Escucha abierta(16);
   ::setenv(quill::kAjusteSondaRed, abierta.extremo().c_str(), 1);
