@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "codec/codificar.hpp"
 #include "codec/decodificar.hpp"
@@ -67,15 +68,51 @@ codec::Imagen foto_grande(std::uint32_t w, std::uint32_t h) {
   return *codec::redimensionar_lanczos3(d->imagen, w, h);
 }
 
+double cpu_proceso_ms() {
+  rusage ru{};
+  ::getrusage(RUSAGE_SELF, &ru);
+  return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+}
+
+// Wall and process CPU milliseconds per file of hacer_miniatura over `archivos`.
+std::pair<double, double> miniaturas_por_archivo(const std::vector<fs::path>& archivos) {
+  const auto t0 = Reloj::now();
+  const double c0 = cpu_proceso_ms();
+  for (const auto& a : archivos)
+    if (!estomago::hacer_miniatura(a)) std::printf("  (falló %s)\n", a.c_str());
+  const double n = static_cast<double>(archivos.size());
+  return {std::chrono::duration<double, std::milli>(Reloj::now() - t0).count() / n, (cpu_proceso_ms() - c0) / n};
+}
+
+// A JPEG of about `objetivo` bytes: the quality found by bisection.
+std::string jpeg_de_tamano(const codec::Imagen& img, std::size_t objetivo) {
+  int bajo = 5, alto = 95;
+  std::string mejor = *codec::codificar_jpeg(img, bajo);
+  while (bajo < alto) {
+    const int q = (bajo + alto + 1) / 2;
+    std::string j = *codec::codificar_jpeg(img, q);
+    if (j.size() <= objetivo) {
+      bajo = q;
+      mejor = std::move(j);
+    } else {
+      alto = q - 1;
+    }
+  }
+  return mejor;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "miniaturas": the thumbnail figures only.
+  const bool solo_miniaturas = argc > 1 && std::string(argv[1]) == "miniaturas";
   const fs::path dir = fs::temp_directory_path() / ("quill-bench-export-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   std::printf("núcleos: %u\n\n", std::thread::hardware_concurrency());
   const std::uint32_t W = 6000, H = 4000;
   const codec::Imagen foto = foto_grande(W, H);
 
+  if (!solo_miniaturas) {
   // A 14-bit RGGB mosaic of the photo.
   prueba::DngSintetico dng;
   dng.ancho = W;
@@ -103,31 +140,43 @@ int main() {
        comando("darktable-cli " + raw.string() + " " + (dir / "dt.tif").string() +
                " --core --configdir " + (dir / "dtconf").string() + " --conf plugins/imageio/format/tiff/bpp=16"),
        mpx);
+  }
 
   // Thumbnails, single-threaded each.
   constexpr int kArchivos = 8;
   const std::string jpeg24 = *codec::codificar_jpeg(foto, 85);
-  for (int i = 0; i < kArchivos; ++i) std::ofstream(dir / ("f" + std::to_string(i) + ".jpg"), std::ios::binary) << jpeg24;
-  auto t0 = Reloj::now();
-  for (int i = 0; i < kArchivos; ++i) (void)estomago::hacer_miniatura(dir / ("f" + std::to_string(i) + ".jpg"));
-  const double nuestro = std::chrono::duration<double, std::milli>(Reloj::now() - t0).count() / kArchivos;
+  std::vector<fs::path> jpegs, raws;
   std::string lista;
-  for (int i = 0; i < kArchivos; ++i) lista += " " + (dir / ("f" + std::to_string(i) + ".jpg")).string();
+  for (int i = 0; i < kArchivos; ++i) {
+    jpegs.push_back(dir / ("f" + std::to_string(i) + ".jpg"));
+    std::ofstream(jpegs.back(), std::ios::binary) << jpeg24;
+    lista += " " + jpegs.back().string();
+  }
+  const auto [jpeg_pared, jpeg_cpu] = miniaturas_por_archivo(jpegs);
   const Medida vips = comando("VIPS_CONCURRENCY=1 vipsthumbnail -s 96 -o " + (dir / "v_%s.jpg").string() + lista);
-  std::printf("\nminiatura JPEG 24 MP (%.1f MB): Quillmere %.1f ms/archivo, vipsthumbnail -s 96 %.1f ms/archivo%s\n",
-              jpeg24.size() / 1e6, nuestro, vips.pared_ms / kArchivos, vips.estado == 0 ? "" : " (falló)");
+  std::printf("\nminiatura JPEG 24 MP (%.1f MB), por archivo:\n", jpeg24.size() / 1e6);
+  std::printf("  Quillmere            %6.1f ms pared %6.1f ms CPU\n", jpeg_pared, jpeg_cpu);
+  std::printf("  vipsthumbnail -s 96  %6.1f ms pared %6.1f ms CPU%s\n", vips.pared_ms / kArchivos,
+              vips.cpu_ms / kArchivos, vips.estado == 0 ? "" : " (falló)");
 
-  // RAW-like files of 25 MB with a 6000 x 4000 embedded preview.
+  // RAW-like files of 25 MB: a small EXIF-sized JPEG, then a 6000 x 4000 preview of about
+  // 2 MB (what cameras embed), in sensor-like filler.
+  const std::string preview = jpeg_de_tamano(foto, 2'000'000);
+  const std::string pequena = *codec::codificar_jpeg(*codec::redimensionar_lanczos3(foto, 160, 120), 80);
   std::mt19937 rng(1);
-  std::string relleno(25'000'000 - jpeg24.size(), '\0');
+  std::string relleno(25'000'000 - preview.size() - pequena.size(), '\0');
   for (auto& c : relleno) c = static_cast<char>(rng() & 0x7F);
-  for (int i = 0; i < kArchivos; ++i)
-    std::ofstream(dir / ("r" + std::to_string(i) + ".nef"), std::ios::binary) << relleno.substr(0, 4096) << jpeg24
-                                                                               << relleno.substr(4096);
-  t0 = Reloj::now();
-  for (int i = 0; i < kArchivos; ++i) (void)estomago::hacer_miniatura(dir / ("r" + std::to_string(i) + ".nef"));
-  std::printf("miniatura RAW de 25 MB con preview: %.1f ms/archivo   (objetivo: < 30 ms)\n",
-              std::chrono::duration<double, std::milli>(Reloj::now() - t0).count() / kArchivos);
+  for (int i = 0; i < kArchivos; ++i) {
+    raws.push_back(dir / ("r" + std::to_string(i) + ".nef"));
+    std::ofstream(raws.back(), std::ios::binary)
+        << relleno.substr(0, 4096) << pequena << relleno.substr(4096, 60000) << preview << relleno.substr(64096);
+  }
+  const auto [raw_pared, raw_cpu] = miniaturas_por_archivo(raws);
+  std::printf("miniatura RAW de %.1f MB con preview %ux%u de %.2f MB, por archivo:\n",
+              fs::file_size(raws[0]) / 1e6, W, H, preview.size() / 1e6);
+  std::printf("  Quillmere            %6.1f ms pared %6.1f ms CPU   (objetivo: < 30 ms)\n", raw_pared, raw_cpu);
+  double carga[3] = {0, 0, 0};
+  if (::getloadavg(carga, 3) > 0) std::printf("\ncarga de la máquina: %.1f (1 min)\n", carga[0]);
   fs::remove_all(dir);
   std::fflush(stdout);
   std::_Exit(0);

@@ -6,9 +6,9 @@
 #include "codec/codificar.hpp"
 #include "codec/decodificar.hpp"
 #include "codec/remuestreo.hpp"
-#include "comun/archivo.hpp"
 #include "comun/texto.hpp"
 #include "estomago/cargar_foto.hpp"
+#include "estomago/lectura_foto.hpp"
 #include "estomago/preview_jpeg.hpp"
 #include "estomago/textos_miniaturas.hpp"
 #include "estomago/tipos_foto.hpp"
@@ -70,12 +70,17 @@ std::optional<std::string> CacheMiniaturas::buscar(const std::string& clave) {
 
 void CacheMiniaturas::guardar(const std::string& clave, std::string data_url) {
   std::lock_guard l(m_);
-  if (orden_.size() >= kMaxMiniaturas) {
-    mapa_.erase(orden_.front());
-    orden_.pop_front();
-  }
+  // Exactly one path per store once full; a path stored twice (two overlapping misses) is
+  // in the list twice, and its second eviction finds nothing left in the map.
+  if (orden_.size() >= kMaxMiniaturas) mapa_.erase(sacar_ruta_mas_antigua());
   orden_.push_back(clave);
   mapa_[clave] = std::move(data_url);
+}
+
+std::string CacheMiniaturas::sacar_ruta_mas_antigua() {
+  std::string r = std::move(orden_.front());
+  orden_.pop_front();
+  return r;
 }
 
 std::size_t CacheMiniaturas::entradas_lista() {
@@ -96,12 +101,13 @@ CacheMiniaturas& cache_miniaturas() {
 Resultado<std::string> hacer_miniatura(const std::filesystem::path& ruta) {
   try {
     if (es_archivo_raw(ruta)) {
-      auto bytes = leer_archivo(ruta, kMaxBytesFoto);
+      // Read whole (in parallel, into huge pages: the page faults of a fresh buffer cost more
+      // than the copy); only the preview is decoded.
+      auto bytes = leer_foto(ruta, kMaxBytesFoto);
       if (!bytes) return error(con(textos_miniaturas::kErrorLeyendoRaw, bytes.error()));
-      const std::span<const std::uint8_t> vista(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-      auto tramo = extraer_preview_jpeg(vista);
+      auto tramo = extraer_preview_jpeg(bytes->vista());
       if (!tramo) return error(std::string(textos_miniaturas::kRawSinPreview));
-      const std::string_view preview = std::string_view(*bytes).substr(tramo->posicion, tramo->longitud);
+      const std::string_view preview = bytes->vista().substr(tramo->posicion, tramo->longitud);
       const codec::Formato f = codec::detectar_formato(preview);
       const Tamano original = tamano_original(f, preview, nullptr);
       auto d = decodificar_para(f, preview, encajar_miniatura(original.ancho, original.alto));
@@ -113,10 +119,10 @@ Resultado<std::string> hacer_miniatura(const std::filesystem::path& ruta) {
         ruta.extension().empty() ? 0 : 1));
     if (f == codec::Formato::desconocido)
       return error(con(textos_miniaturas::kErrorAbriendoImagen, "extensión no admitida: " + ruta_a_texto(ruta.filename())));
-    auto bytes = leer_archivo(ruta, kMaxBytesFoto);
+    auto bytes = leer_foto(ruta, kMaxBytesFoto);
     if (!bytes) return error(con(textos_miniaturas::kErrorAbriendoImagen, bytes.error()));
-    const Tamano previo = tamano_original(f, *bytes, nullptr);
-    auto d = decodificar_para(f, *bytes, encajar_miniatura(previo.ancho, previo.alto));
+    const Tamano previo = tamano_original(f, bytes->vista(), nullptr);
+    auto d = decodificar_para(f, bytes->vista(), encajar_miniatura(previo.ancho, previo.alto));
     if (!d) return error(con(textos_miniaturas::kErrorAbriendoImagen, d.error()));
     const Tamano original = f == codec::Formato::jpeg ? previo : Tamano{d->imagen.ancho, d->imagen.alto};
     return codificar(d->imagen, original);

@@ -35,6 +35,9 @@ class CacheMiniaturas {
   std::size_t entradas_mapa();
 
  private:
+  // Removes and returns the oldest path of the list; called locked, with the list full.
+  std::string sacar_ruta_mas_antigua();
+
   std::mutex m_;
   std::unordered_map<std::string, std::string> mapa_;
   std::deque<std::string> orden_;
