@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 
 #include "codec/base64.hpp"
 #include "codec/decodificar.hpp"
@@ -225,6 +226,29 @@ TEST_F(CargarFoto, OrientacionSeisSoloCambiaDosBytesDeLaCopia) {
   EXPECT_EQ(enviado.substr(0, pos), jpeg.substr(0, pos));
   EXPECT_EQ(enviado.substr(pos + 2), jpeg.substr(pos + 2));
   EXPECT_EQ(prueba::leer(dir / "girada.jpg"), jpeg);                   // the file is untouched
+}
+
+TEST_F(CargarFoto, LaPreviewDeUnRawTambienSaleConOrientacionUno) {
+  const std::string preview = prueba::con_exif(prueba::jpeg_prueba(160, 120), prueba::tiff_exif(8, false));
+  escribir(dir / "v.nef", prueba::crudo(preview));
+  auto f = cargar_foto(dir / "v.nef");
+  ASSERT_TRUE(f) << f.error();
+  std::string esperado = preview;
+  const auto campos = campos_orientacion(esperado);
+  ASSERT_EQ(campos.size(), 1u);
+  esperado[campos[0].posicion] = '\1';
+  EXPECT_EQ(contenido(f->data_url).bytes, esperado);
+}
+
+TEST(OrientacionJpeg, BytesHostilesNuncaSalenDeLaVista) {
+  const std::string j = prueba::con_exif(prueba::jpeg_prueba(4, 2, false), prueba::tiff_exif(3, true));
+  std::mt19937 gen(9);
+  for (int i = 0; i < 2000; ++i) {
+    std::string s = j.substr(0, gen() % (j.size() + 1));
+    for (int k = 0; k < 4 && !s.empty(); ++k) s[gen() % std::min<std::size_t>(s.size(), 64)] = static_cast<char>(gen());
+    for (const CampoOrientacion& c : campos_orientacion(s)) ASSERT_LE(c.posicion + 2, s.size());
+    anular_orientacion(s);
+  }
 }
 
 TEST(OrientacionJpeg, AmbosOrdenesYEstructurasQueNoSonJpeg) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,38 @@ TEST(PreviewJpeg, ConEscaneoYSinFinDetiene) {
   const std::string s = sin_fin(40000);
   const FinJpeg f = fin_de_jpeg(s, 0);
   EXPECT_EQ(f.tipo, FinJpeg::Tipo::SinFin);
+}
+
+}  // namespace
+}  // namespace quill::estomago
+
+namespace quill::estomago {
+namespace {
+
+// Hostile bytes: every prefix and many mutations of a preview with a nested thumbnail. Any
+// run found lies inside the bytes, starts with a JPEG start and ends with an end marker.
+TEST(PreviewJpeg, BytesHostilesNuncaSalenDeLaVista) {
+  const std::string preview = prueba::con_exif(prueba::jpeg_prueba(96, 96),
+                                               prueba::tiff_exif(6, false, prueba::jpeg_prueba(8, 8)));
+  const std::string base = prueba::crudo(std::string(64, '\xFF') + preview + "\xFF\xD8\xFF");
+  const auto comprobar = [](const std::string& s) {
+    const auto t = extraer_preview_jpeg(s);
+    if (!t) return;
+    ASSERT_LE(t->posicion + t->longitud, s.size());
+    ASSERT_GT(t->longitud, kMinBytesPreview);
+    EXPECT_EQ(s.compare(t->posicion, 3, "\xFF\xD8\xFF"), 0);
+    EXPECT_EQ(s.compare(t->posicion + t->longitud - 2, 2, "\xFF\xD9"), 0);
+  };
+  for (std::size_t n = 0; n <= base.size(); n += (n < 600 ? 1 : 997)) comprobar(base.substr(0, n));
+  std::mt19937 gen(5);
+  for (int i = 0; i < 300; ++i) {
+    std::string s = base;
+    for (int k = 0; k < 8; ++k) {
+      const std::size_t p = gen() % std::min<std::size_t>(s.size(), 400);  // headers live here
+      s[p] = static_cast<char>(gen() % 4 == 0 ? 0xFF : gen());
+    }
+    comprobar(s);
+  }
 }
 
 }  // namespace
