@@ -64,11 +64,11 @@ gboolean al_cerrar(GtkWidget*, GdkEvent*, gpointer datos) {
   return TRUE;  // the window is destroyed with its owner, after the loop
 }
 
-void al_recibir_soltado(GtkWidget*, GdkDragContext* ctx, gint, gint, GtkSelectionData* datos_sel,
-                        guint, guint tiempo, gpointer datos) {
+// GTK_DEST_DEFAULT_ALL also finishes the drag after this handler.
+void al_recibir_soltado(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* datos_sel, guint, guint,
+                        gpointer datos) {
   auto* impl = static_cast<Ventana::Impl*>(datos);
   gchar** uris = gtk_selection_data_get_uris(datos_sel);
-  const bool hubo = uris && uris[0];
   for (gchar** u = uris; u && *u; ++u) {
     gchar* ruta = g_filename_from_uri(*u, nullptr, nullptr);
     if (!ruta) continue;  // not a local file
@@ -76,7 +76,6 @@ void al_recibir_soltado(GtkWidget*, GdkDragContext* ctx, gint, gint, GtkSelectio
     g_free(ruta);
   }
   g_strfreev(uris);
-  gtk_drag_finish(ctx, hubo, FALSE, tiempo);
 }
 
 }  // namespace
