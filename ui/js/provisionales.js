@@ -3,11 +3,6 @@
  * script are hoisted, so a real piece anywhere in the bundle wins), and each one is removable:
  * delete its entry once its owner's piece lands.
  *
- *   WebGL2 engine (ui/motor/):    initWebGL, renderGPU, subirImagenAGPU, subirMascaraAGPU,
- *                                 aplicarDimensionesRotacion, limpiarMascara
- *   Overlay and artboard:         sincronizarOverlay
- *   RAW frame activation:         activarRaw14Bit, recalcularPercentilesNorm
- *   Curve editor:                 actualizarLutCurvas
  *   View tools and full screen:   toggleModoLupa, togglePantallaCompleta
  *   Scopes:                       cambiarScope, cambiarEspacioColor, toggleVectLupa,
  *                                 toggleVectOriginal, neutralizarDominanteVectorscopio
@@ -30,33 +25,7 @@ function provisional(nombre, f) {
   if (typeof window[nombre] === "undefined") window[nombre] = f;
 }
 
-// ---- WebGL2 engine
-provisional("initWebGL", function () {
-  const c = document.getElementById("glCanvas");
-  const ctx = c ? c.getContext("webgl2", { preserveDrawingBuffer: true, antialias: false }) : null;
-  if (!ctx) toast("WebGL2 no disponible — activando modo seguro");
-});
-provisional("renderGPU", function () {});
-provisional("subirImagenAGPU", function (source, w, h) {
-  raw14Activo = false;
-  const impar = S.rot90 & 1;
-  for (const id of ["glCanvas", "overlayCanvas"]) {
-    const c = document.getElementById(id);
-    if (c) { c.width = impar ? h : w; c.height = impar ? w : h; }
-  }
-});
-provisional("subirMascaraAGPU", function () {});
-provisional("aplicarDimensionesRotacion", function () {});
-provisional("limpiarMascara", function () {
-  maskCtx.clearRect(0, 0, maskCanvas.width, maskCanvas.height);
-  maskTieneTrazos = false;
-});
-
-// ---- overlay, RAW frame, curves, view tools, scopes
-provisional("sincronizarOverlay", function () {});
-provisional("activarRaw14Bit", function () {});
-provisional("recalcularPercentilesNorm", function () {});
-provisional("actualizarLutCurvas", function () {});
+// ---- view tools, scopes
 provisional("toggleModoLupa", function () {
   modoLupa = !modoLupa;
   const b = document.getElementById("railBtnLupa");

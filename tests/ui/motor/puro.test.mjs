@@ -13,7 +13,7 @@ function cargar() {
   const ctx = vm.createContext({ console });
   for (const f of ["js/puro/estado_defecto.js", "js/puro/colores.js", "js/puro/orientacion.js",
     "motor/js/uniformes.js", "motor/js/curvas_lut.js", "motor/js/unidades.js", "motor/js/percentiles.js",
-    "motor/js/raw14.js"]) {
+    "motor/js/raw14.js", "motor/js/overlay.js"]) {
     vm.runInContext(fs.readFileSync(path.join(raiz, "ui", f), "utf8"), ctx, { filename: f });
   }
   return (expr) => {
@@ -210,4 +210,24 @@ test("medio float y comprobación del frame RAW", () => {
   assert.match(prob(200, 128, 4, 2, 7, "8"), /otra decodificación/);
   const red = js("reducirFrameFloat")(new Float32Array([1, 1, 1, 1, 3, 3, 3, 1, 5, 5, 5, 1, 7, 7, 7, 1]), 4, 1, 2);
   assert.deepEqual([red.ancho, red.alto, ...red.datos], [2, 1, 2, 2, 2, 1, 6, 6, 6, 1]);
+});
+
+test("trazos de guías: diagonal 45 en un cuadrado y espiral continua", () => {
+  const tr = js("trazosGuia");
+  const d = tr("diagonal_45", 100, 100, 0, true).map((l) => [l.x0, l.y0, l.x1, l.y1]);
+  assert.deepEqual(d, [[0, 0, 100, 100], [0, 100, 100, 0], [100, 0, 0, 100], [100, 100, 0, 0]], "las dos diagonales, cada una dos veces");
+  for (const orient of [0, 1, 2, 3]) {
+    const e = tr("espiral", 300, 200, orient, true);
+    assert.equal(e.filter((x) => x.tipo === "l" && x.sec).length, 7, "7 líneas secundarias");
+    const { arcos } = e.find((x) => x.tipo === "e");
+    assert.equal(arcos.length, 9);
+    const punto = (a, ang) => [a.cx + a.rx * Math.cos(ang), a.cy + a.ry * Math.sin(ang)];
+    for (let k = 0; k + 1 < arcos.length; k++) {
+      const fin = punto(arcos[k], arcos[k].a1), ini = punto(arcos[k + 1], arcos[k + 1].a0);
+      assert.ok(Math.hypot(fin[0] - ini[0], fin[1] - ini[1]) < 1e-9, `arco ${k} termina donde empieza el siguiente`);
+    }
+  }
+  assert.equal(tr("espiral", 300, 200, 0, false).filter((x) => x.tipo === "l").length, 0);
+  const t3 = tr("tercios", 90, 60, 0, false);
+  assert.equal(t3.filter((x) => x.tipo === "x").length, 4);
 });

@@ -25,6 +25,12 @@ test("sonda WebGL2 y filtrado lineal de texturas float", async () => {
     assert.deepEqual(info.faltan, [], "todo uniforme del mapeo existe en el programa");
     assert.match(info.renderer, /SwiftShader/i);
     assert.ok(info.maxTextura >= 4096);
+    // Before any photo: the 1024 x 682 near-black card, unchanged by a default render.
+    const carta = await page.evaluate(() => {
+      const r = arnes.render();
+      return { w: r.w, h: r.h, valores: [...new Set(r.px.filter((_, i) => i % 4 !== 3))] };
+    });
+    assert.deepEqual(carta, { w: 1024, h: 682, valores: [7] });
     // Frame 2 x 1: black then white (linear 1.0); canvas 3 x 1 with every module neutral.
     const medio = await page.evaluate(() => {
       S.modActivos.curvas = false;
