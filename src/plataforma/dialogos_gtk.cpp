@@ -69,6 +69,8 @@ void agregar_filtros(GtkFileChooser* chooser, const std::vector<FiltroDialogo>& 
 
 bool preguntar(GtkWindow* padre, GtkMessageType tipo, GtkButtonsType botones, const std::string& texto) {
   GtkWidget* d = gtk_message_dialog_new(padre, GTK_DIALOG_MODAL, tipo, botones, "%s", texto.c_str());
+  // Modal within its chooser's group only: other dialogs and windows keep working.
+  if (padre) gtk_window_group_add_window(gtk_window_get_group(padre), GTK_WINDOW(d));
   const gint r = gtk_dialog_run(GTK_DIALOG(d));
   gtk_widget_destroy(d);
   return r == GTK_RESPONSE_YES;
@@ -151,6 +153,11 @@ void abrir_en_bucle(std::shared_ptr<Tarea> tarea) {
     gtk_file_chooser_set_current_name(chooser, p.nombre_inicial.c_str());
   agregar_filtros(chooser, p.filtros);
   gtk_window_set_keep_above(GTK_WINDOW(d), TRUE);
+  // A group of its own: the grab of a modal window elsewhere (the browser-mode message box,
+  // another dialog's question) must not take this dialog's input away.
+  GtkWindowGroup* grupo = gtk_window_group_new();
+  gtk_window_group_add_window(grupo, GTK_WINDOW(d));
+  g_object_unref(grupo);  // the window keeps its group alive
   g_signal_connect_data(d, "response", G_CALLBACK(al_responder), new std::shared_ptr<Tarea>(tarea),
                         [](gpointer datos, GClosure*) { delete static_cast<std::shared_ptr<Tarea>*>(datos); },
                         GConnectFlags(0));
