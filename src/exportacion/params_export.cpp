@@ -1,6 +1,8 @@
 #include "exportacion/params_export.hpp"
 
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 
 namespace quill::exportacion {
@@ -11,6 +13,19 @@ constexpr std::array<std::string_view, 11> kCampos{"ev",        "luces", "sombra
                                                    "negros",    "contraste", "temp", "matiz",
                                                    "sat_oklch", "vibrance",  "bn_activo"};
 
+// The nearest 32-bit float: integers convert directly (no rounding through a double first),
+// fractions beyond the float's range become an infinity of their sign.
+float a_float(const Valor& v) {
+  if (v.is_number_unsigned()) return static_cast<float>(v.get<std::uint64_t>());
+  if (v.is_number_integer()) return static_cast<float>(v.get<std::int64_t>());
+  // From FLT_MAX plus half an ulp on, the nearest float is the infinity.
+  constexpr double kDesborde = 0x1.ffffffp127;
+  const double d = v.get<double>();
+  if (d >= kDesborde) return std::numeric_limits<float>::infinity();
+  if (d <= -kDesborde) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(d);
+}
+
 Estado asignar(ParamsExportGpu& p, std::size_t i, const Valor& v) {
   if (i == 10) {
     if (!v.is_boolean()) return error("`bn_activo`: se esperaba un booleano");
@@ -20,7 +35,7 @@ Estado asignar(ParamsExportGpu& p, std::size_t i, const Valor& v) {
   if (!v.is_number()) return error("`" + std::string(kCampos[i]) + "`: se esperaba un número");
   float* campos[] = {&p.ev,     &p.luces, &p.sombras, &p.blancos,   &p.negros,
                      &p.contraste, &p.temp, &p.matiz, &p.sat_oklch, &p.vibrance};
-  *campos[i] = static_cast<float>(v.get<double>());
+  *campos[i] = a_float(v);
   return exito();
 }
 

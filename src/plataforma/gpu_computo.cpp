@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <vulkan/vulkan.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -18,6 +19,7 @@ namespace {
 std::mutex g_m;
 std::function<bool(const std::string&)> g_fallo;
 std::vector<std::string> g_mensajes;
+std::atomic<std::uint64_t> g_instancias{0};
 
 bool fallo_inyectado(const char* paso) {
   std::lock_guard l(g_m);
@@ -214,6 +216,7 @@ ResultadoComputo ejecutar(const TrabajoComputo& t) {
     ici.enabledExtensionCount = 1;
     ici.ppEnabledExtensionNames = &ext;
   }
+  g_instancias.fetch_add(1, std::memory_order_relaxed);
   if (vkCreateInstance(&ici, nullptr, &p.instancia) != VK_SUCCESS)
     return fallar(Desenlace::SinAdaptador, "vkCreateInstance falló");
   const std::size_t mensajes_previos = mensajes_actuales();
@@ -449,6 +452,7 @@ ResultadoComputo ejecutar(const TrabajoComputo& t) {
   rango.size = VK_WHOLE_SIZE;
   p.vkInvalidateMappedMemoryRanges(p.dispositivo, 1, &rango);
   ResultadoComputo r;
+  r.validado = p.mensajero != VK_NULL_HANDLE;
   r.salida.resize(t.bytes_salida);
   std::memcpy(r.salida.data(), p.mapeado, t.bytes_salida);
   if (mensajes_actuales() != mensajes_previos) return fallar(Desenlace::Fallo, "mensajes de validación");
@@ -472,6 +476,8 @@ void fijar_fallo_computo(std::function<bool(const std::string&)> f) {
   std::lock_guard l(g_m);
   g_fallo = std::move(f);
 }
+
+std::uint64_t instancias_creadas() { return g_instancias.load(std::memory_order_relaxed); }
 
 std::vector<std::string> mensajes_validacion() {
   std::lock_guard l(g_m);

@@ -31,7 +31,8 @@ enum class Desenlace {
 struct ResultadoComputo {
   Desenlace desenlace = Desenlace::Fallo;
   std::vector<std::byte> salida;
-  std::string detalle;  // what failed, for tests
+  std::string detalle;     // what failed, for tests
+  bool validado = false;   // the Khronos validation layer watched the pass
 };
 
 // Runs the pass; never throws.
@@ -40,6 +41,9 @@ ResultadoComputo ejecutar_computo(const TrabajoComputo& t);
 // Test seam: called with the name of each step ("instancia", "dispositivo", "memoria",
 // "envio", "lectura"); returning true makes that step fail as the driver would.
 void fijar_fallo_computo(std::function<bool(const std::string& paso)> f);
+
+// Vulkan instances this process has asked for so far (the tier-2 path must ask for none).
+std::uint64_t instancias_creadas();
 
 // Validation messages seen since the last call (the Khronos layer is enabled when
 // QUILLMERE_VULKAN_VALIDACION=1); any message also fails the pass.

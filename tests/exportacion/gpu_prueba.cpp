@@ -4,10 +4,16 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "exportacion/exportar_16bit.hpp"
 #include "exportacion/revelado_cpu.hpp"
+#include "exportacion/shader_revelado.hpp"
 #include "plataforma/gpu_computo.hpp"
+#include "soporte/dng_sintetico.hpp"
+
+namespace fs = std::filesystem;
 
 using namespace quill;
 using namespace quill::exportacion;
@@ -135,12 +141,72 @@ TEST_F(Gpu, FallosVuelvenAlCpu) {
   EXPECT_EQ(revelar(frame, 8, 8, 2, neutro()), Camino::CpuSeguro);
 }
 
+TEST_F(Gpu, LaCapaDeValidacionVigila) {
+  // Without the layer the other tests here would prove nothing about validity.
+  auto frame = plano(16, 16, 0.5f, 0.5f, 0.5f);
+  const auto u = bloque_uniformes(neutro(), 16, 16);
+  plataforma::gpu::TrabajoComputo t;
+  t.spirv = spirv_revelado16();
+  t.uniformes = u;
+  t.entrada = std::as_bytes(std::span<const float>(frame));
+  t.bytes_salida = frame.size() * 4;
+  t.grupos_x = t.grupos_y = 2;
+  const auto r = plataforma::gpu::ejecutar_computo(t);
+  ASSERT_EQ(r.desenlace, plataforma::gpu::Desenlace::Hecho) << r.detalle;
+  EXPECT_TRUE(r.validado);
+}
+
+namespace {
+struct Carpeta {
+  fs::path p;
+  Carpeta() {
+    char t[] = "/tmp/quill-gpu-XXXXXX";
+    p = ::mkdtemp(t);
+  }
+  ~Carpeta() { fs::remove_all(p); }
+};
+
+fs::path dng(const fs::path& dir) {
+  prueba::DngSintetico d;
+  d.ancho = 40;
+  d.alto = 30;
+  d.llenar_cfa(6000, 5000, 4000);
+  d.escribir(dir / "g.dng");
+  return dir / "g.dng";
+}
+}  // namespace
+
+TEST_F(Gpu, EtiquetasDelInformePorCamino) {
+  Carpeta c;
+  const fs::path raw = dng(c.p);
+  auto r = exportar_16bit_raw(raw, c.p / "g.tiff", 0, ParamsExportGpu{}, 0, 0, "tiff");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_NE(r->find(" · GPU f32 Compute · "), std::string::npos) << *r;
+  // Tier 2 never asks for a Vulkan instance, even with a usable device.
+  const auto antes = plataforma::gpu::instancias_creadas();
+  r = exportar_16bit_raw(raw, c.p / "c.tiff", 2, ParamsExportGpu{}, 0, 0, "tiff");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_NE(r->find(" · CPU f32 Safe · "), std::string::npos) << *r;
+  EXPECT_EQ(plataforma::gpu::instancias_creadas(), antes);
+  // An injected device failure releases everything and falls back.
+  plataforma::gpu::fijar_fallo_computo([](const std::string& s) { return s == "envio"; });
+  r = exportar_16bit_raw(raw, c.p / "f.tiff", 1, ParamsExportGpu{}, 0, 0, "tiff");
+  plataforma::gpu::fijar_fallo_computo(nullptr);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_NE(r->find(" · CPU f32 Fallback · "), std::string::npos) << *r;
+}
+
 TEST(GpuSinDriver, SinAdaptadorVaAlRespaldo) {
   ::setenv("VK_ICD_FILENAMES", "/nonexistent/icd.json", 1);
   ::setenv("VK_DRIVER_FILES", "/nonexistent/icd.json", 1);
   auto frame = plano(8, 8, 0.5f, 0.5f, 0.5f);
   EXPECT_EQ(revelar(frame, 8, 8, 0, neutro()), Camino::CpuRespaldo);
-  EXPECT_EQ(etiqueta(Camino::CpuRespaldo), "CPU f32 Fallback");
+  Carpeta c;
+  auto r = exportar_16bit_raw(dng(c.p), c.p / "s.png", 0, ParamsExportGpu{}, 0, 0, "png");
+  ::unsetenv("VK_ICD_FILENAMES");
+  ::unsetenv("VK_DRIVER_FILES");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_NE(r->find(" · CPU f32 Fallback · "), std::string::npos) << *r;
 }
 
 TEST(Uniformes, DisposicionDelBloque) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "exportacion/params_export.hpp"
 
 using namespace quill;
@@ -53,4 +55,25 @@ TEST(ParamsExport, Fallos) {
   v = *parsear_valor(kCompleto);
   v["ev"] = "1";
   EXPECT_FALSE(params_export_desde_valor(v).ok());
+}
+
+TEST(ParamsExport, NumerosAlFloatMasCercano) {
+  struct Caso { const char* ev; float esperado; };
+  const Caso casos[] = {
+      {"2", 2.0f},
+      {"-3", -3.0f},
+      {"16777217", 16777216.0f},                    // beyond the float's exact integers
+      {"18446744073709551615", 18446744073709551616.0f},
+      {"1e39", std::numeric_limits<float>::infinity()},
+      {"-1e39", -std::numeric_limits<float>::infinity()},
+      {"3.4028235e38", std::numeric_limits<float>::max()},
+      {"0.1", 0.1f},
+  };
+  for (const auto& c : casos) {
+    auto v = *parsear_valor(kCompleto);
+    v["ev"] = *parsear_valor(c.ev);
+    auto p = params_export_desde_valor(v);
+    ASSERT_TRUE(p.ok()) << c.ev;
+    EXPECT_EQ(p->ev, c.esperado) << c.ev;
+  }
 }
