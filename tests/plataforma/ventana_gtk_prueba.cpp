@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -176,6 +177,37 @@ TEST_F(VentanaGtk, VistaWebEntregaElArchivoSoltadoAlGancho) {
   if (fallo_inicio && soltados.empty()) GTEST_SKIP() << "el proceso web de WebKitGTK no arranca en esta máquina";
   EXPECT_FALSE(s.disparado);
   EXPECT_EQ(soltados, std::vector<std::string>{(dir / "DSC 0001.NEF").string()});
+  vista->reset();
+  fs::remove_all(dir);
+}
+
+// A web process that ends before the first page is committed reports the failure from the
+// loop, so start-up can fall back to browser mode.
+TEST_F(VentanaGtk, VistaWebCuyoProcesoMuereAlInicioAvisa) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("quill_muere_" + std::to_string(::getpid()));
+  int avisos = 0;
+  quill::plataforma::ConfigVistaWeb c;
+  c.carpeta_datos = dir / "datos";
+  c.url = "http://127.0.0.1:1/?k=x";
+  c.origen = "http://127.0.0.1:1/";
+  c.al_fallar_inicio = [&] { ++avisos; };
+  auto vista = quill::plataforma::crear_vista_web(*ventana_, c);
+  if (!vista) GTEST_SKIP() << "sin WebKitGTK: " << vista.error();
+  void* h = ::dlopen("libwebkit2gtk-4.1.so.0", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(h, nullptr);
+  auto terminar = reinterpret_cast<void (*)(void*)>(::dlsym(h, "webkit_web_view_terminate_web_process"));
+  ASSERT_NE(terminar, nullptr);
+  terminar(gtk_bin_get_child(GTK_BIN(widget())));
+
+  Salvavidas s(widget());
+  ventana_->ejecutar([&](const Evento& ev, ControlBucle& ctl) {
+    if (ev.tipo == TipoEvento::CierreSolicitado || avisos > 0) return ctl.salir();
+    ctl.despertar_en(steady_clock::now() + milliseconds(16));
+  });
+  EXPECT_FALSE(s.disparado);
+  EXPECT_EQ(avisos, 1);
+  (*vista)->evaluar_script("1");  // a dead view ignores scripts
   vista->reset();
   fs::remove_all(dir);
 }
