@@ -121,6 +121,7 @@ class Programa {
         {"QUILLMERE_PAGINA_WEBKIT", "http://127.0.0.1:9/pagina-oficial"},
     };
     for (auto& [k, v] : extra) env[k] = v;
+    lad_ = env["LOCALAPPDATA"];
     std::vector<std::string> env_txt;
     for (auto& [k, v] : env) env_txt.push_back(k + "=" + v);
     std::vector<char*> envp;
@@ -181,7 +182,7 @@ class Programa {
   // Waits for the remembered port and a first answer from the server.
   std::uint16_t esperar_puerto() {
     const auto fin = std::chrono::steady_clock::now() + kEsperaArranque;
-    const fs::path archivo = raiz_ / "lad" / "Quillmere" / "puerto_ui";
+    const fs::path archivo = lad_ / "Quillmere" / "puerto_ui";
     while (std::chrono::steady_clock::now() < fin && !termino()) {
       const std::string t = leer(archivo);
       if (!t.empty()) {
@@ -221,7 +222,7 @@ class Programa {
 
  private:
   static inline int n_ = 0;
-  fs::path raiz_, navegador_;
+  fs::path raiz_, navegador_, lad_;
   pid_t pid_ = -1;
   bool terminado_ = false;
   int estado_ = 0;
@@ -318,6 +319,21 @@ TEST_F(E2e, ModoNavegadorSirveMientrasLaCajaEspera) {
   std::this_thread::sleep_for(500ms);  // the box is up by now
   comprobar_servidor(puerto);
   EXPECT_FALSE(p.termino());
+}
+
+TEST_F(E2e, ElSiguienteArranqueUsaElMismoPuerto) {
+  // The page's local storage belongs to its origin: a restart keeps the port.
+  const fs::path lad = fs::temp_directory_path() / ("quill_e2e_puerto_" + std::to_string(::getpid()));
+  fs::remove_all(lad);
+  std::uint16_t primero = 0;
+  {
+    Programa p({{"LOCALAPPDATA", lad.string()}, {"QUILLMERE_MODO_NAVEGADOR", "1"}});
+    primero = p.esperar_puerto();
+    ASSERT_NE(primero, 0) << p.salida();
+  }
+  Programa p({{"LOCALAPPDATA", lad.string()}, {"QUILLMERE_MODO_NAVEGADOR", "1"}});
+  EXPECT_EQ(p.esperar_puerto(), primero) << p.salida();
+  fs::remove_all(lad);
 }
 
 TEST(E2eSinPantalla, SinDisplayTerminaConError) {
