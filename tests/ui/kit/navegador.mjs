@@ -29,6 +29,8 @@ export async function abrirNavegador() {
     viewport: VIEWPORT,
     deviceScaleFactor: 1,
   });
+  // Page start-up compiles the develop shader on the software rasteriser: generous waits.
+  contexto.setDefaultTimeout(60000);
   const bloqueadas = [];
   await contexto.route("**/*", (ruta) => {
     const u = new URL(ruta.request().url());
@@ -66,7 +68,7 @@ export async function esperarHandshake(page) {
   await page.waitForFunction(() => {
     const p = document.getElementById("hwPill");
     return p && p.textContent !== "Iniciando Propiocepción...";
-  }, null, { timeout: 15000 });
+  }, null, { timeout: 90000 });
 }
 
 // Collects the commands the page posts to /api: [{cmd, cuerpo}] in order.
