@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 
 #include "codec/decodificar.hpp"
 #include "comun/archivo.hpp"
+#include "codec/codificar.hpp"
 #include "exportacion/exportar_16bit.hpp"
+#include "exportacion/jxl_prueba.hpp"
+#include "exportacion/revelado_cpu.hpp"
+#include "musculos/raw14/decodificar_raw14.hpp"
 #include "main/despachador.hpp"
 #include "plataforma/dialogos.hpp"
 #include "soporte/dng_sintetico.hpp"
@@ -24,6 +32,28 @@ struct Carpeta {
   ~Carpeta() { fs::remove_all(p); }
 };
 
+// A mosaic with a gradient, so that every format's samples say something.
+fs::path dng_degradado(const fs::path& dir) {
+  prueba::DngSintetico d;
+  d.ancho = 48;
+  d.alto = 32;
+  d.datos.resize(std::size_t{d.ancho} * d.alto);
+  for (std::uint32_t y = 0; y < d.alto; ++y)
+    for (std::uint32_t x = 0; x < d.ancho; ++x)
+      d.datos[std::size_t{y} * d.ancho + x] = static_cast<std::uint16_t>((x * 331 + y * 517) % 16384);
+  const fs::path f = dir / "degradado.dng";
+  d.escribir(f);
+  return f;
+}
+
+// What the CPU path makes of the file, as the 16- or 8-bit RGB image the encoders receive.
+codec::Imagen esperada(const fs::path& raw, bool de16) {
+  auto frame = decodificar_raw14(raw.string(), 12000);
+  EXPECT_TRUE(frame.ok());
+  const auto v = revelar_cpu_f32(frame->pixeles_rgba, ParamsExportGpu{});
+  return *a_imagen(v, frame->ancho, frame->alto, de16);
+}
+
 fs::path dng_plano(const fs::path& dir) {
   prueba::DngSintetico d;
   d.ancho = 48;
@@ -37,44 +67,65 @@ fs::path dng_plano(const fs::path& dir) {
 }  // namespace
 
 TEST(Cuantizacion, RedondeoYLimites) {
-  EXPECT_EQ(cuantizar16(0.5f), 32768);
-  EXPECT_EQ(cuantizar16(1.5f), 65535);
-  EXPECT_EQ(cuantizar16(-0.2f), 0);
-  EXPECT_EQ(cuantizar16(std::nanf("")), 0);
-  EXPECT_EQ(cuantizar8(0.5f), 128);
-  EXPECT_EQ(cuantizar8(2.0f), 255);
+  struct Caso { float v; std::uint16_t a16; std::uint8_t a8; };
+  const Caso casos[] = {
+      {0.5f, 32768, 128},  // 32767.5 and 127.5 round away from zero
+      {1.0f, 65535, 255},  {1.5f, 65535, 255}, {0.0f, 0, 0},          {-0.2f, 0, 0},
+      {std::nanf(""), 0, 0}, {-std::numeric_limits<float>::infinity(), 0, 0},
+      {std::numeric_limits<float>::infinity(), 65535, 255}, {0.25f, 16384, 64},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(cuantizar16(c.v), c.a16) << c.v;
+    EXPECT_EQ(cuantizar8(c.v), c.a8) << c.v;
+  }
 }
 
-TEST(Exportar16Bit, TablaDeFormatos) {
+TEST(Exportar16Bit, TablaDeFormatosLeidaConLasBibliotecas) {
   Carpeta c;
-  const fs::path raw = dng_plano(c.p);
-  struct Caso { const char* formato; codec::Formato esperado; int bits; const char* informe; };
+  const fs::path raw = dng_degradado(c.p);
+  const codec::Imagen img16 = esperada(raw, true), img8 = esperada(raw, false);
+  struct Caso { const char* formato; codec::Formato esperado; bool de16; const char* informe; };
   const Caso casos[] = {
-      {"TIFF", codec::Formato::tiff, 16, "Exportado 16-bit real (TIFF) · 48×32 px · CPU f32 Safe · "},
-      {"tif", codec::Formato::tiff, 16, "Exportado 16-bit real (TIF) · 48×32 px · CPU f32 Safe · "},
-      {"png", codec::Formato::png, 16, "Exportado 16-bit real (PNG) · 48×32 px · CPU f32 Safe · "},
-      {"webp", codec::Formato::webp, 8, "Exportado (WEBP) · 48×32 px · CPU f32 Safe · "},
-      {"jpg", codec::Formato::jpeg, 8, "Exportado (JPG) · 48×32 px · CPU f32 Safe · "},
-      {"", codec::Formato::jpeg, 8, "Exportado () · 48×32 px · CPU f32 Safe · "},
+      {"TIFF", codec::Formato::tiff, true, "Exportado 16-bit real (TIFF) · 48×32 px · CPU f32 Safe · "},
+      {"tif", codec::Formato::tiff, true, "Exportado 16-bit real (TIF) · 48×32 px · CPU f32 Safe · "},
+      {"Png", codec::Formato::png, true, "Exportado 16-bit real (PNG) · 48×32 px · CPU f32 Safe · "},
+      {"webp", codec::Formato::webp, false, "Exportado (WEBP) · 48×32 px · CPU f32 Safe · "},
+      {"JXL", codec::Formato::desconocido, false, "Exportado (JXL) · 48×32 px · CPU f32 Safe · "},
+      {"jpg", codec::Formato::jpeg, false, "Exportado (JPG) · 48×32 px · CPU f32 Safe · "},
+      {"", codec::Formato::jpeg, false, "Exportado () · 48×32 px · CPU f32 Safe · "},
+      {"gif", codec::Formato::jpeg, false, "Exportado (GIF) · 48×32 px · CPU f32 Safe · "},
   };
   for (const auto& k : casos) {
-    const fs::path f = c.p / (std::string("salida.") + k.formato);
+    // The destination's extension plays no part: every file is named .tiff.
+    const fs::path f = c.p / (std::string("salida_") + k.formato + ".tiff");
     auto r = exportar_16bit_raw(raw, f, 2, ParamsExportGpu{}, 0, 0, k.formato);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->rfind(k.informe, 0), 0u) << *r;
     EXPECT_EQ(r->substr(r->size() - 3), " ms");
-    auto d = codec::decodificar(*leer_archivo(f, 1 << 24));
-    ASSERT_TRUE(d.ok()) << k.formato;
-    EXPECT_EQ(d->formato, k.esperado);
-    EXPECT_EQ(d->imagen.bits, k.bits);
-    EXPECT_EQ(d->imagen.canales, 3);
+    const std::string bytes = *leer_archivo(f, 1 << 24);
+    if (k.esperado == codec::Formato::desconocido) {
+      // "jxl": lossless JPEG XL (not JPEG bytes under that name) that decodes back exactly.
+      auto j = prueba::decodificar_jxl_rgb8(bytes);
+      ASSERT_TRUE(j.has_value());
+      EXPECT_EQ(j->ancho, 48u);
+      EXPECT_EQ(j->alto, 32u);
+      EXPECT_TRUE(std::equal(j->datos.begin(), j->datos.end(), img8.datos.begin(), img8.datos.end()));
+      continue;
+    }
+    auto d = codec::decodificar(bytes);
+    ASSERT_TRUE(d.ok()) << k.formato << ": " << d.error();
+    EXPECT_EQ(d->formato, k.esperado) << k.formato;
+    EXPECT_EQ(d->imagen.canales, 3) << k.formato;
+    const codec::Imagen& ref = k.de16 ? img16 : img8;
+    if (k.esperado == codec::Formato::jpeg) {
+      // JPEG at quality 75 from the same samples.
+      EXPECT_EQ(bytes, *codec::codificar_jpeg(img8, 75)) << k.formato;
+    } else {
+      // Lossless formats give the samples back exactly.
+      EXPECT_EQ(d->imagen.bits, ref.bits) << k.formato;
+      EXPECT_EQ(d->imagen.datos, ref.datos) << k.formato;
+    }
   }
-  // "jxl" writes lossless JPEG XL (not JPEG bytes under a .jxl name) with the 8-bit report.
-  auto r = exportar_16bit_raw(raw, c.p / "a.jxl", 2, ParamsExportGpu{}, 0, 0, "jxl");
-  ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r->rfind("Exportado (JXL) · 48×32 px · ", 0), 0u);
-  auto jxl = *leer_archivo(c.p / "a.jxl", 1 << 20);
-  EXPECT_TRUE((jxl[0] == '\xFF' && jxl[1] == '\x0A') || jxl.substr(4, 4) == "JXL ");
 }
 
 TEST(Exportar16Bit, RedimensionYErrores) {
@@ -90,6 +141,28 @@ TEST(Exportar16Bit, RedimensionYErrores) {
   r = exportar_16bit_raw(c.p / "falso.nef", c.p / "nada.tiff", 2, ParamsExportGpu{}, 0, 0, "tiff");
   ASSERT_FALSE(r.ok());
   EXPECT_FALSE(fs::exists(c.p / "nada.tiff"));
+  // Over an existing file: written whole through a temporary file, its permissions kept; a
+  // failed write leaves the old file as it was and no temporary file behind.
+  const fs::path viejo = c.p / "viejo.tiff";
+  { std::ofstream(viejo) << "anterior"; }
+  fs::permissions(viejo, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fijar_fallo_escritura([](const fs::path&) { return std::string("disco lleno"); });
+  r = exportar_16bit_raw(raw, viejo, 2, ParamsExportGpu{}, 0, 0, "tiff");
+  fijar_fallo_escritura(nullptr);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Error guardando 16-bit: disco lleno");
+  EXPECT_EQ(*leer_archivo(viejo, 100), "anterior");
+  fijar_fallo_escritura([](const fs::path&) { return std::string("sin espacio"); });
+  r = exportar_16bit_raw(raw, viejo, 2, ParamsExportGpu{}, 0, 0, "webp");
+  fijar_fallo_escritura(nullptr);
+  EXPECT_EQ(r.error(), "Error guardando: sin espacio");
+  r = exportar_16bit_raw(raw, viejo, 2, ParamsExportGpu{}, 0, 0, "tiff");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(fs::status(viejo).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  std::size_t archivos = 0;
+  for (const auto& e : fs::directory_iterator(c.p)) archivos += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(archivos, 0u) << "temporary files left";
   // An unwritable destination keeps the 16-bit failure text.
   r = exportar_16bit_raw(raw, c.p / "no" / "x.tiff", 2, ParamsExportGpu{}, 0, 0, "tiff");
   ASSERT_FALSE(r.ok());
