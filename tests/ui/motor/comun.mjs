@@ -1,13 +1,16 @@
 // Test kit of the engine's page tests: the harness document (the engine's own files in the
 // bundle order of ui/paquete.txt, the shell's pure state and colour helpers, and the globals the
-// shell declares), Debian's chromium with SwiftShader WebGL2, and a page whose every request is
-// answered in-process (nothing leaves the machine; non-loopback requests are aborted).
+// shell declares), Debian's chromium with SwiftShader WebGL2 (flags and path of the interface
+// kit, ../kit), and a page whose every request is answered in-process (nothing leaves the
+// machine; non-loopback requests are aborted).
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { execFileSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
 import { createRequire } from "node:module";
+import { BANDERAS_CHROMIUM, LOCALE } from "../kit/navegador.mjs";
+import { chromiumRuta } from "../kit/rutas.mjs";
 
 const aqui = path.dirname(fileURLToPath(import.meta.url));
 export const raiz = path.resolve(aqui, "../../..");
@@ -16,11 +19,6 @@ const require = createRequire(path.join(aqui, "..", "package.json"));
 const { chromium } = require("playwright-core");
 
 export const ORIGEN = "http://127.0.0.1:8799";
-const BANDERAS = [
-  "--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-  "--no-first-run", "--disable-quic", "--lang=es-AR",
-];
 
 // The lines of ui/paquete.txt between "# motor" and "# end motor".
 export function lineasMotor() {
@@ -64,11 +62,12 @@ export function documentoArnes() {
 export async function abrirNavegador({ extra = [] } = {}) {
   const datos = fs.mkdtempSync(path.join(os.tmpdir(), "chromium-motor-"));
   const contexto = await chromium.launchPersistentContext(datos, {
-    executablePath: process.env.QUILL_CHROMIUM || "/usr/bin/chromium",
+    executablePath: chromiumRuta,
     headless: true,
-    args: [...BANDERAS, ...extra],
+    args: [...BANDERAS_CHROMIUM, "--lang=es-AR", ...extra],
     viewport: { width: 1280, height: 800 },
-    locale: "es-AR",
+    deviceScaleFactor: 1,
+    locale: LOCALE,
     timezoneId: "UTC",
   });
   return {
