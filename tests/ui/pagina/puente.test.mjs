@@ -154,3 +154,22 @@ test("errores sin atrapar y promesas rechazadas se avisan", { skip }, async () =
   await page.waitForFunction(() => document.getElementById("toast").textContent === "promesa rota");
   await page.close();
 });
+
+test("carpeta abierta: barra de selección, aviso con la cuenta y la primera foto pedida", { skip }, async () => {
+  const { page } = await e.pagina();
+  const cmds = registrarComandos(page);
+  const items = [
+    { es_raw: false, formato: "JPG", nombre: "a.jpg", ruta: "/tmp/q/c/a.jpg", tiene_qmv: false },
+    { es_raw: true, formato: "NEF", nombre: "b.nef", ruta: "/tmp/q/c/b.nef", tiene_qmv: true },
+  ];
+  await responderUnaVez(page, { carpeta: items, ok: true });
+  await page.evaluate(() => enviarDruvo("abrir_carpeta"));
+  assert.equal(await texto(page, "toast"), "Carpeta abierta: 2 fotografías");
+  assert.equal(await page.evaluate(() => cullingBar.classList.contains("visible")), true);
+  await page.waitForTimeout(100);
+  assert.deepEqual(cmds.filter((c) => c.cmd === "cargar_ruta").map((c) => c.cuerpo.ruta), ["/tmp/q/c/a.jpg"]);
+  await responderUnaVez(page, { carpeta: [], ok: true });
+  await page.evaluate(() => enviarDruvo("abrir_carpeta"));
+  assert.deepEqual(await page.evaluate(() => [cullingBar.classList.contains("visible"), carpetaFotos.length, carpetaIdxActual]), [false, 0, 0]);
+  await page.close();
+});
