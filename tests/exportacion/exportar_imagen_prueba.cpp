@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "codec/base64.hpp"
 #include "codec/codificar.hpp"
 #include "codec/decodificar.hpp"
 #include "comun/archivo.hpp"
 #include "exportacion/exportar_imagen.hpp"
+#include "exportacion/jxl_prueba.hpp"
 
 namespace fs = std::filesystem;
 using namespace quill;
@@ -23,16 +26,25 @@ struct Carpeta {
   ~Carpeta() { fs::remove_all(p); }
 };
 
-// An RGBA PNG data URL of w x h with a gradient and half-transparent alpha.
-std::string data_url_png(std::uint32_t w, std::uint32_t h) {
+// An RGBA picture of w x h with a gradient and varying alpha, as the page's canvas sends it.
+codec::Imagen lienzo(std::uint32_t w, std::uint32_t h) {
   auto img = codec::crear_imagen(w, h, 4, 8);
   for (std::size_t i = 0; i < img->pixeles(); ++i) {
     img->datos[i * 4] = static_cast<std::uint8_t>(i * 7);
     img->datos[i * 4 + 1] = static_cast<std::uint8_t>(i * 3);
     img->datos[i * 4 + 2] = 200;
-    img->datos[i * 4 + 3] = 128;
+    img->datos[i * 4 + 3] = static_cast<std::uint8_t>(64 + i % 128);
   }
-  return codec::data_url("image/png", *codec::codificar_png(*img));
+  return *img;
+}
+
+std::string data_url_png(std::uint32_t w, std::uint32_t h) {
+  return codec::data_url("image/png", *codec::codificar_png(lienzo(w, h)));
+}
+
+template <class A, class B>
+bool mismos(const A& a, const B& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 codec::Decodificada leer(const fs::path& f) {
@@ -80,6 +92,13 @@ TEST(ExportarImagen, FormatosYAlfa) {
     const auto d = leer(f);
     EXPECT_EQ(d.formato, k.esperado) << k.formato;
     EXPECT_EQ(d.imagen.canales, k.canales) << k.formato << " " << k.espacio;
+    // Lossless formats give back the page's pixels (alpha included) or the simulated inks.
+    codec::Imagen ref = lienzo(10, 6);
+    if (es_espacio_cmyk(k.espacio)) ref = simular_impresion(ref);
+    if (k.esperado == codec::Formato::jpeg)
+      EXPECT_EQ(*leer_archivo(f, 1 << 20), *codec::codificar_jpeg(codec::a_rgb8(ref), 75)) << k.formato;
+    else
+      EXPECT_TRUE(mismos(d.imagen.datos, ref.datos)) << k.formato << " " << k.espacio;
   }
 }
 
@@ -90,16 +109,25 @@ TEST(ExportarImagen, JpegXlSinPerdidaYTamanoExacto) {
   auto r = exportar_imagen(url, f, 0, 0, "JXL", "sRGB");
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(*r, "Exportado JPEG-XL " + f.string() + " (10×6 px · sRGB)");
-  auto bytes = *leer_archivo(f, 1 << 20);
-  ASSERT_GE(bytes.size(), 2u);
-  EXPECT_TRUE((bytes[0] == '\xFF' && bytes[1] == '\x0A') || bytes.substr(4, 4) == "JXL ");
+  // Decoded back: the page's RGB exactly, alpha dropped without compositing.
+  auto j = prueba::decodificar_jxl_rgb8(*leer_archivo(f, 1 << 20));
+  ASSERT_TRUE(j.has_value());
+  EXPECT_EQ(j->ancho, 10u);
+  EXPECT_EQ(j->alto, 6u);
+  EXPECT_TRUE(mismos(j->datos, codec::a_rgb8(lienzo(10, 6)).datos));
   // Exact resize without keeping the aspect ratio; the report names the final size.
-  auto r2 = exportar_imagen(url, c.p / "b.png", 12, 3, "png", "sRGB");
+  auto r2 = exportar_imagen(data_url_png(1000, 1000), c.p / "b.png", 1200, 300, "png", "sRGB");
   ASSERT_TRUE(r2.ok());
-  EXPECT_NE(r2->find("12×3 px"), std::string::npos);
+  EXPECT_NE(r2->find("(1200×300 px · sRGB)"), std::string::npos) << *r2;
   const auto d = leer(c.p / "b.png");
-  EXPECT_EQ(d.imagen.ancho, 12u);
-  EXPECT_EQ(d.imagen.alto, 3u);
+  EXPECT_EQ(d.imagen.ancho, 1200u);
+  EXPECT_EQ(d.imagen.alto, 300u);
+  EXPECT_EQ(d.imagen.canales, 4);
+  // The decoded size asked for again: no resampling, the pixels stay.
+  ASSERT_TRUE(exportar_imagen(url, c.p / "igual.png", 10, 6, "png", "sRGB").ok());
+  EXPECT_TRUE(mismos(leer(c.p / "igual.png").imagen.datos, lienzo(10, 6).datos));
+  ASSERT_TRUE(exportar_imagen(url, c.p / "cero.png", 0, 6, "png", "sRGB").ok());
+  EXPECT_EQ(leer(c.p / "cero.png").imagen.ancho, 10u);
   // A data URL without a comma is decoded whole.
   const std::string sin_coma = url.substr(url.find(',') + 1);
   EXPECT_TRUE(exportar_imagen(sin_coma, c.p / "c.png", 0, 0, "png", "sRGB").ok());
@@ -121,4 +149,23 @@ TEST(ExportarImagen, ErroresNoEscribenNada) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().rfind("Error escribiendo archivo JPEG-XL: ", 0), 0u);
   EXPECT_TRUE(fs::is_empty(c.p));
+  // A write that fails over an existing file leaves it whole, with each format's text.
+  const fs::path viejo = c.p / "viejo";
+  { std::ofstream(viejo) << "anterior"; }
+  fijar_fallo_escritura([](const fs::path&) { return std::string("disco lleno"); });
+  const std::pair<const char*, const char*> fallos[] = {
+      {"png", "Error guardando archivo: disco lleno"}, {"tiff", "Error guardando archivo: disco lleno"},
+      {"webp", "Error guardando archivo: disco lleno"}, {"jpg", "Error guardando JPEG: disco lleno"},
+      {"jxl", "Error escribiendo archivo JPEG-XL: disco lleno"},
+  };
+  for (auto [formato, texto] : fallos) {
+    r = exportar_imagen(data_url_png(4, 4), viejo, 0, 0, formato, "sRGB");
+    ASSERT_FALSE(r.ok()) << formato;
+    EXPECT_EQ(r.error(), texto);
+  }
+  fijar_fallo_escritura(nullptr);
+  EXPECT_EQ(*leer_archivo(viejo, 100), "anterior");
+  std::size_t entradas = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(c.p)) ++entradas;
+  EXPECT_EQ(entradas, 1u);
 }
