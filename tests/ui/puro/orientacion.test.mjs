@@ -44,3 +44,10 @@ test("ayudantes de color", () => {
   const rojo = c.rgbLinToOklabJS(1, 0, 0);
   assert.ok(Math.abs(rojo[0] - 0.62796) < 1e-4 && Math.abs(rojo[1] - 0.22486) < 1e-4);
 });
+
+test("escape de textos para marcado armado como cadena", () => {
+  const { escaparHtml } = require(uiFuente("js/puro/texto.js"));
+  assert.equal(escaparHtml(`<img src=x onerror="a('b')">&`), "&lt;img src=x onerror=&quot;a(&#39;b&#39;)&quot;&gt;&amp;");
+  assert.equal(escaparHtml(null), "");
+  assert.equal(escaparHtml(12), "12");
+});
