@@ -3,9 +3,6 @@
 // data folder, web view or browser mode, then the loop until the window closes.
 #include "main/arranque.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 
@@ -41,15 +38,6 @@ bool ajuste_activo(const char* nombre) {
 std::string pagina_runtime() {
   const char* v = std::getenv(kAjustePaginaRuntime);
   return (v && *v) ? v : std::string(kPaginaRuntimeDefecto);
-}
-
-// Owner-only folders, each missing component; a failure is left to the web view.
-void crear_carpeta_privada(const fs::path& p) {
-  fs::path actual;
-  for (const fs::path& parte : p) {
-    actual /= parte;
-    if (::mkdir(actual.c_str(), 0700) != 0 && errno != EEXIST) return;
-  }
 }
 
 // The interface goes to the system browser; the window stays empty. Failures to start the
@@ -124,7 +112,7 @@ int arrancar_estudio(const OpcionesArranque& opciones) {
   // 8-9. Address and web data folder.
   const std::string url = url_interfaz(puerto, token);
   const fs::path datos_web = carpeta_datos_vista_web();
-  crear_carpeta_privada(datos_web);
+  plataforma::crear_carpeta_privada(datos_web);  // a failure is left to the web view
 
   // 10-11. Web view, or browser mode.
   EstadoBucleEventos* estado_vivo = nullptr;

@@ -29,17 +29,15 @@ fs::path carpeta_personal() {
   return "/";
 }
 
-// Creates each missing component with owner-only permissions; existing folders are left as
-// they are. Failures are left for the caller's own use of the folder to report.
-void crear_privada(const fs::path& p) {
+}  // namespace
+
+void crear_carpeta_privada(const fs::path& p) {
   fs::path actual;
   for (const fs::path& parte : p) {
     actual /= parte;
     if (::mkdir(actual.c_str(), kModoCarpeta) != 0 && errno != EEXIST) return;
   }
 }
-
-}  // namespace
 
 fs::path carpeta_datos_locales() {
   fs::path r;
@@ -50,13 +48,13 @@ fs::path carpeta_datos_locales() {
   } else {
     r = carpeta_personal() / ".local" / "share";
   }
-  crear_privada(r);
+  crear_carpeta_privada(r);
   return r;
 }
 
 fs::path carpeta_quillmere() {
   fs::path r = carpeta_datos_locales() / "Quillmere";
-  crear_privada(r);
+  crear_carpeta_privada(r);
   return r;
 }
 

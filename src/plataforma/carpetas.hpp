@@ -1,6 +1,7 @@
 // Per-user folders: the local application-data folder and where the program keeps user data.
 #pragma once
 #include <filesystem>
+#include <string>
 
 namespace quill::plataforma {
 
@@ -13,5 +14,9 @@ std::filesystem::path carpeta_quillmere();
 
 // User data that would live beside the executable: carpeta_quillmere() / nombre.
 std::filesystem::path carpeta_junto_al_programa(const std::string& nombre);
+
+// Creates each missing component of `p` with mode 0700; existing folders are left as they
+// are. Failures are silent: the caller's own use of the folder reports them.
+void crear_carpeta_privada(const std::filesystem::path& p);
 
 }  // namespace quill::plataforma
