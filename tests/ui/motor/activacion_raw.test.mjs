@@ -13,7 +13,7 @@ function cuerpoFrame(w, h, v = 0.5) {
   for (let i = 3; i < f.length; i += 4) f[i] = 1;
   return Buffer.from(f.buffer);
 }
-const RESPUESTA_OK = { ok: true, serie: 5, raw14: { ancho: ANCHO, alto: ALTO, bits_sensor: 14, cfa_patron: "RGGB", tiempo_ms: 12.4 } };
+const RESPUESTA_OK = { ok: true, raw14: { ancho: ANCHO, alto: ALTO, bits_sensor: 14, cfa_patron: "RGGB", tiempo_ms: 12.4, serie: 5 } };
 
 let nav, page, escenario, pedidos;
 test.before(async () => {

@@ -30,7 +30,7 @@ async function operarTodo(page) {
 }
 
 const API = async (req) => (req.ruta === "/api"
-  ? { cuerpo: { ok: true, serie: 1, raw14: { ancho: 2, alto: 1, bits_sensor: 14, cfa_patron: "RGGB", tiempo_ms: 1 } } }
+  ? { cuerpo: { ok: true, raw14: { ancho: 2, alto: 1, bits_sensor: 14, cfa_patron: "RGGB", tiempo_ms: 1, serie: 1 } } }
   : { cuerpo: Buffer.from(new Float32Array(8).buffer), cabeceras: { "X-Frame-Serie": "1" } });
 
 test("sin contexto WebGL2 el motor queda inactivo y nada falla", async () => {

@@ -172,9 +172,11 @@ async function activarRaw14Bit() {
     }
     const info = resp.raw14;
     const ancho = Number(info.ancho), alto = Number(info.alto);
-    const frame = await pedirFrameRaw(resp.serie);
+    // The decode's sequence number: the frame route serves only that frame.
+    const serie = info.serie !== undefined ? info.serie : resp.serie;
+    const frame = await pedirFrameRaw(serie);
     if (!vigente()) { descartado = true; return; }
-    const problema = problemaFrameRaw(frame.estado, frame.bytes.byteLength, ancho, alto, resp.serie, frame.serie);
+    const problema = problemaFrameRaw(frame.estado, frame.bytes.byteLength, ancho, alto, serie, frame.serie);
     if (problema) throw new Error(problema);
     if (!motorActivo()) throw new Error("WebGL2 no disponible");
     const subido = subirFrameRawAGPU(new Float32Array(frame.bytes), ancho, alto);
