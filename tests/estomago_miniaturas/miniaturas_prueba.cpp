@@ -75,7 +75,52 @@ TEST(Miniaturas, FotoRealYErrores) {
   run += "\xFF\xD9";
   raw.replace(100, run.size(), run);
   escribir(c.p / "x.nef", raw);
-  EXPECT_EQ(hacer_miniatura(c.p / "x.nef").error(), "RAW sin preview JPEG embebido");
+  for (int i = 0; i < 2; ++i)  // not cached: the file is read again
+    EXPECT_EQ(archivista_miniatura(c.p / "x.nef").error(), "RAW sin preview JPEG embebido");
+}
+
+TEST(Miniaturas, TamanosPorFormatoYPreviewDeRaw) {
+  Carpeta c;
+  auto img = codec::crear_imagen(600, 800, 3, 8);
+  for (std::size_t i = 0; i < img->datos.size(); ++i) img->datos[i] = static_cast<std::uint8_t>(i % 251);
+  // JPEGs take the smallest DCT scale that still covers the fit; the fit stays exact.
+  struct Caso { std::uint32_t w, h; Tamano esperado; };
+  const Caso casos[] = {{800, 600, {96, 72}}, {600, 800, {72, 96}}, {1, 1000, {1, 96}}, {770, 97, {96, 12}}};
+  for (const auto& k : casos) {
+    escribir(c.p / "t.jpg", jpeg(k.w, k.h));
+    const auto m = decodificar_url(*hacer_miniatura(c.p / "t.jpg"));
+    EXPECT_EQ((Tamano{m.ancho, m.alto}), k.esperado) << k.w << "x" << k.h;
+  }
+  // Other extensions get their own decoder.
+  escribir(c.p / "p.PNG", *codec::codificar_png(*img));
+  escribir(c.p / "t.tif", *codec::codificar_tiff(*img));
+  escribir(c.p / "w.webp", *codec::codificar_webp_sin_perdida(*img));
+  for (const char* n : {"p.PNG", "t.tif", "w.webp"}) {
+    auto u = hacer_miniatura(c.p / n);
+    ASSERT_TRUE(u.ok()) << n << ": " << u.error();
+    const auto m = decodificar_url(*u);
+    EXPECT_EQ((Tamano{m.ancho, m.alto}), (Tamano{72, 96})) << n;
+  }
+  // 96 x 96 is encoded as decoded, without resampling.
+  const std::string justa = jpeg(96, 96);
+  escribir(c.p / "justa.jpg", justa);
+  EXPECT_EQ(*hacer_miniatura(c.p / "justa.jpg"),
+            codec::data_url("image/jpeg", *codec::codificar_jpeg(codec::decodificar(justa)->imagen, 72)));
+  // A RAW gives its longest JPEG run, decoded by content, never its sensor data.
+  std::string raw(5000, '\x11');
+  raw += jpeg(64, 48);  // below the preview size
+  raw += std::string(3000, '\x22');
+  raw += *codec::codificar_jpeg(*img, 95);
+  raw += std::string(7000, '\x33');
+  escribir(c.p / "cam.NEF", raw);
+  auto u = hacer_miniatura(c.p / "cam.NEF");
+  ASSERT_TRUE(u.ok()) << u.error();
+  const auto m = decodificar_url(*u);
+  EXPECT_EQ((Tamano{m.ancho, m.alto}), (Tamano{72, 96}));
+  EXPECT_EQ(hacer_miniatura(c.p / "falta.cr2").error().rfind("Error leyendo RAW: ", 0), 0u);
+  std::string roto = std::string(100, '\0') + "\xFF\xD8\xFF\xE0" + std::string(20000, '\x44') + "\xFF\xD9";
+  escribir(c.p / "roto.dng", roto);
+  EXPECT_EQ(hacer_miniatura(c.p / "roto.dng").error().rfind("Error decodificando preview: ", 0), 0u);
 }
 
 TEST(Miniaturas, CachePrimeroEnEntrarPrimeroEnSalir) {
