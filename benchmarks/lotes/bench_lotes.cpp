@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <ctime>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -98,6 +99,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lote: %s\n", n.error().c_str());
     return 1;
   }
+  // The batch's sidecars are still being written back by the kernel; an undo issued at once
+  // would wait for that I/O (replacing a file whose pages are under writeback waits for it).
+  // A user undoes seconds later: flush first, outside the timing.
+  ::sync();
   c0 = cpu_ms();
   t0 = reloj::now();
   auto otro = lotes::CerrojoLote::tomar(ranura);
@@ -125,6 +130,7 @@ int main(int argc, char** argv) {
   }
   const std::string texto = historial::historial_a_json(mapa);
   prueba::escribir_archivo(archivo, texto);
+  ::sync();
   std::printf("historial: %d entradas, %.1f MB, estado de %zu bytes\n", kEntradasHistorial, texto.size() / 1e6,
               estado_tipico(0).dump().size());
   std::vector<double> tiempos, cpus;

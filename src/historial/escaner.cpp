@@ -1,7 +1,10 @@
 #include "historial/escaner.hpp"
 
+#include <array>
 #include <charconv>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 
 namespace quill::historial {
@@ -13,6 +16,219 @@ constexpr std::string_view kCampos[] = {"ruta", "actualizado_seg", "estado", "ve
 struct Fallo {
   std::string texto;
 };
+
+// Byte classes of the hot loops.
+enum : unsigned char { kPlano = 1, kDigito = 2, kEspacio = 4 };
+constexpr std::array<unsigned char, 256> kClases = [] {
+  std::array<unsigned char, 256> c{};
+  for (int b = 0x20; b < 0x80; ++b)
+    if (b != '"' && b != '\\') c[b] |= kPlano;  // a string byte that needs no attention
+  for (int b = '0'; b <= '9'; ++b) c[b] |= kDigito;
+  for (int b : {' ', '\t', '\n', '\r'}) c[b] |= kEspacio;
+  return c;
+}();
+
+
+// Length of the valid UTF-8 sequence of a lead byte >= 0x80 at q, or 0.
+inline std::size_t secuencia_utf8(const unsigned char* q, const unsigned char* fin) {
+  const unsigned char c = q[0];
+  std::size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c == 0xE0) { n = 3; lo = 0xA0; }
+  else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) n = 3;
+  else if (c == 0xED) { n = 3; hi = 0x9F; }
+  else if (c == 0xF0) { n = 4; lo = 0x90; }
+  else if (c >= 0xF1 && c <= 0xF3) n = 4;
+  else if (c == 0xF4) { n = 4; hi = 0x8F; }
+  else return 0;
+  if (static_cast<std::size_t>(fin - q) < n) return 0;
+  if (q[1] < lo || q[1] > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (q[k] < 0x80 || q[k] > 0xBF) return 0;
+  return n;
+}
+
+inline int valor_hex(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Four hex digits at q (q + 4 <= fin checked by the caller); -1 when invalid.
+inline int u4_en(const unsigned char* q) {
+  int v = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int h = valor_hex(q[i]);
+    if (h < 0) return -1;
+    v = v * 16 + h;
+  }
+  return v;
+}
+
+// The validating skip of one value, iterative, on local pointers (the hot path of reading a
+// large history). On failure gives nullptr with `motivo` and `donde` set.
+struct Salto {
+  const char* motivo = nullptr;
+  const unsigned char* donde = nullptr;
+};
+
+// A string starting at its opening quote; returns the byte after the closing quote.
+inline const unsigned char* saltar_texto(const unsigned char* p, const unsigned char* fin, bool& canon, Salto& s) {
+  ++p;
+  for (;;) {
+    while (p < fin && (kClases[*p] & kPlano)) ++p;
+    if (p >= fin) { s = {"unterminated string", p}; return nullptr; }
+    const unsigned char c = *p;
+    if (c == '"') return p + 1;
+    if (c < 0x20) { s = {"control character in string", p}; return nullptr; }
+    if (c >= 0x80) {
+      const std::size_t n = secuencia_utf8(p, fin);
+      if (!n) { s = {"invalid UTF-8 in string", p}; return nullptr; }
+      p += n;
+      continue;
+    }
+    canon = false;  // an escape: the writer's form has none to copy blindly
+    if (fin - p < 2) { s = {"unterminated string", p}; return nullptr; }
+    const unsigned char e = p[1];
+    if (e == 'u') {
+      if (fin - p < 6) { s = {"truncated \\u escape", p}; return nullptr; }
+      const int cp = u4_en(p + 2);
+      if (cp < 0) { s = {"invalid \\u escape", p}; return nullptr; }
+      p += 6;
+      if (cp >= 0xDC00 && cp <= 0xDFFF) { s = {"unpaired surrogate", p}; return nullptr; }
+      if (cp >= 0xD800 && cp <= 0xDBFF) {
+        if (fin - p < 6 || p[0] != '\\' || p[1] != 'u') { s = {"unpaired surrogate", p}; return nullptr; }
+        const int bajo = u4_en(p + 2);
+        if (bajo < 0xDC00 || bajo > 0xDFFF) { s = {"unpaired surrogate", p}; return nullptr; }
+        p += 6;
+      }
+      continue;
+    }
+    switch (e) {
+      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': p += 2; continue;
+      default: s = {"invalid escape", p}; return nullptr;
+    }
+  }
+}
+
+inline const unsigned char* saltar_espacio(const unsigned char* p, const unsigned char* fin, bool& canon) {
+  if (p < fin && !(kClases[*p] & kEspacio)) return p;
+  const unsigned char* ini = p;
+  while (p < fin && (kClases[*p] & kEspacio)) ++p;
+  if (p != ini) canon = false;
+  return p;
+}
+
+inline const unsigned char* saltar_numero(const unsigned char* p, const unsigned char* fin, bool* entero, Salto& s) {
+  const unsigned char* ini = p;
+  bool es_entero = true;
+  if (p < fin && *p == '-') ++p;
+  if (p < fin && *p == '0') {
+    ++p;
+  } else {
+    if (p >= fin || !(kClases[*p] & kDigito)) { s = {"invalid number", ini}; return nullptr; }
+    while (p < fin && (kClases[*p] & kDigito)) ++p;
+  }
+  if (p < fin && *p == '.') {
+    ++p;
+    if (p >= fin || !(kClases[*p] & kDigito)) { s = {"invalid number", ini}; return nullptr; }
+    while (p < fin && (kClases[*p] & kDigito)) ++p;
+    es_entero = false;
+  }
+  if (p < fin && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p < fin && (*p == '+' || *p == '-')) ++p;
+    if (p >= fin || !(kClases[*p] & kDigito)) { s = {"invalid number", ini}; return nullptr; }
+    while (p < fin && (kClases[*p] & kDigito)) ++p;
+    es_entero = false;
+  }
+  if (entero) *entero = es_entero;
+  return p;
+}
+
+// One whole value at p (no leading white space); `abiertos` containers are already open
+// around it. Clears `canon` when the value is not in the writer's form.
+const unsigned char* saltar_valor(const unsigned char* p, const unsigned char* fin, int abiertos, int maximo,
+                                  bool& canon, Salto& s) {
+  struct Nivel {
+    bool objeto;
+    const unsigned char* previa;  // the previous key's raw bytes, for the order check
+    std::size_t largo_previa;
+  };
+  std::vector<Nivel> pila;
+  pila.reserve(16);
+  for (;;) {
+    // A value.
+    if (p >= fin) { s = {"unexpected end of input", p}; return nullptr; }
+    const unsigned char c = *p;
+    bool abierto = false;
+    if (c == '{' || c == '[') {
+      if (abiertos + static_cast<int>(pila.size()) >= maximo) { s = {"recursion limit exceeded", p}; return nullptr; }
+      const bool objeto = c == '{';
+      ++p;
+      p = saltar_espacio(p, fin, canon);
+      if (p < fin && *p == (objeto ? '}' : ']')) {
+        ++p;
+      } else {
+        pila.push_back({objeto, nullptr, 0});
+        abierto = true;
+      }
+    } else if (c == '"') {
+      if (!(p = saltar_texto(p, fin, canon, s))) return nullptr;
+    } else if (c == 't' || c == 'f' || c == 'n') {
+      const std::string_view l = c == 't' ? "true" : c == 'f' ? "false" : "null";
+      if (static_cast<std::size_t>(fin - p) < l.size() || std::memcmp(p, l.data(), l.size()) != 0) {
+        s = {"invalid literal", p};
+        return nullptr;
+      }
+      p += l.size();
+    } else {
+      if (!(p = saltar_numero(p, fin, nullptr, s))) return nullptr;
+    }
+    // After a value (or right after an opening bracket): a key, a separator or a closer.
+    bool necesita_clave = abierto && pila.back().objeto;
+    if (!abierto) {
+      for (;;) {
+        if (pila.empty()) return p;
+        p = saltar_espacio(p, fin, canon);
+        if (p >= fin) { s = {"unexpected end of input", p}; return nullptr; }
+        Nivel& n = pila.back();
+        if (*p == ',') {
+          ++p;
+          necesita_clave = n.objeto;
+          break;
+        }
+        if (*p == (n.objeto ? '}' : ']')) {
+          ++p;
+          pila.pop_back();
+          continue;
+        }
+        s = {"expected ',' or a closing bracket", p};
+        return nullptr;
+      }
+    }
+    p = saltar_espacio(p, fin, canon);
+    if (necesita_clave) {
+      if (p >= fin || *p != '"') { s = {"expected a key", p}; return nullptr; }
+      const unsigned char* k = p + 1;
+      if (!(p = saltar_texto(p, fin, canon, s))) return nullptr;
+      const std::size_t largo = static_cast<std::size_t>(p - 1 - k);
+      Nivel& n = pila.back();
+      if (n.previa) {
+        const int cmp = std::memcmp(n.previa, k, std::min(n.largo_previa, largo));
+        if (cmp > 0 || (cmp == 0 && n.largo_previa >= largo)) canon = false;  // the writer sorts, no repeats
+      }
+      n.previa = k;
+      n.largo_previa = largo;
+      p = saltar_espacio(p, fin, canon);
+      if (p >= fin || *p != ':') { s = {"expected ':'", p}; return nullptr; }
+      ++p;
+      p = saltar_espacio(p, fin, canon);
+    }
+  }
+}
 
 class Escaner {
  public:
@@ -49,18 +265,18 @@ class Escaner {
   }
 
  private:
-  [[noreturn]] void fallar(const std::string& que) {
+  [[noreturn, gnu::cold, gnu::noinline]] void fallar(const std::string& que) {
     throw Fallo{que + " at byte " + std::to_string(p_)};
   }
   char ver() const { return p_ < t_.size() ? t_[p_] : '\0'; }
-  void esperar(char c) {
+  [[gnu::always_inline]] void esperar(char c) {
     if (ver() != c) [[unlikely]] fallar(std::string("expected '") + c + "'");
     ++p_;
   }
   void ws(bool& canon) {
     if (p_ < t_.size() && static_cast<unsigned char>(t_[p_]) > ' ') return;  // the common case
     const std::size_t ini = p_;
-    while (p_ < t_.size() && (t_[p_] == ' ' || t_[p_] == '\t' || t_[p_] == '\n' || t_[p_] == '\r')) ++p_;
+    while (p_ < t_.size() && (kClases[static_cast<unsigned char>(t_[p_])] & kEspacio)) ++p_;
     if (p_ != ini) canon = false;
   }
 
@@ -99,26 +315,6 @@ class Escaner {
     }
   }
 
-  // Length of the valid UTF-8 sequence of a lead byte >= 0x80 at q, or 0.
-  static std::size_t secuencia_utf8(const unsigned char* q, const unsigned char* fin) {
-    const unsigned char c = q[0];
-    std::size_t n;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) n = 2;
-    else if (c == 0xE0) { n = 3; lo = 0xA0; }
-    else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) n = 3;
-    else if (c == 0xED) { n = 3; hi = 0x9F; }
-    else if (c == 0xF0) { n = 4; lo = 0x90; }
-    else if (c >= 0xF1 && c <= 0xF3) n = 4;
-    else if (c == 0xF4) { n = 4; hi = 0x8F; }
-    else return 0;
-    if (static_cast<std::size_t>(fin - q) < n) return 0;
-    if (q[1] < lo || q[1] > hi) return 0;
-    for (std::size_t k = 2; k < n; ++k)
-      if (q[k] < 0x80 || q[k] > 0xBF) return 0;
-    return n;
-  }
-
   // A string token; `destino` receives the decoded text when given. The token's raw content
   // (without quotes) is returned.
   std::string_view texto(std::string* destino, bool& canon) {
@@ -129,7 +325,7 @@ class Escaner {
     for (;;) {
       // Plain ASCII runs are the common case.
       const unsigned char* q = base + p_;
-      while (q < fin && *q >= 0x20 && *q < 0x80 && *q != '"' && *q != '\\') ++q;
+      while (q < fin && (kClases[*q] & kPlano)) ++q;
       if (destino) destino->append(reinterpret_cast<const char*>(base + p_), static_cast<std::size_t>(q - (base + p_)));
       p_ = static_cast<std::size_t>(q - base);
       if (p_ >= t_.size()) fallar("unterminated string");
@@ -185,8 +381,8 @@ class Escaner {
   }
 
   void digitos() {
-    if (p_ >= t_.size() || t_[p_] < '0' || t_[p_] > '9') fallar("invalid number");
-    while (p_ < t_.size() && t_[p_] >= '0' && t_[p_] <= '9') ++p_;
+    if (p_ >= t_.size() || !(kClases[static_cast<unsigned char>(t_[p_])] & kDigito)) fallar("invalid number");
+    while (p_ < t_.size() && (kClases[static_cast<unsigned char>(t_[p_])] & kDigito)) ++p_;
   }
   // Number grammar; true when it is an integer (no fraction or exponent).
   bool numero() {
@@ -211,60 +407,19 @@ class Escaner {
     return entero;
   }
 
-  void literal(std::string_view l) {
-    if (t_.substr(p_, l.size()) != l) fallar("invalid literal");
-    p_ += l.size();
-  }
 
-  // Any value, validated; `canon` cleared when it is not in the writer's form.
+  // Any value, validated; `canon` cleared when it is not in the writer's form. `prof`
+  // containers are already open around it.
   std::string_view valor(int prof, bool& canon) {
-    const std::size_t ini = p_;
-    switch (ver()) {
-      case '{': {
-        if (prof >= maximo_) fallar("recursion limit exceeded");
-        ++p_;
-        ws(canon);
-        if (ver() == '}') { ++p_; break; }
-        std::string_view previa;
-        bool primera = true;
-        for (;;) {
-          ws(canon);
-          const std::string_view k = texto(nullptr, canon);
-          if (!primera && !(previa < k)) canon = false;  // the writer sorts keys, no repeats
-          previa = k;
-          primera = false;
-          ws(canon);
-          esperar(':');
-          ws(canon);
-          valor(prof + 1, canon);
-          ws(canon);
-          if (ver() == ',') { ++p_; continue; }
-          esperar('}');
-          break;
-        }
-        break;
-      }
-      case '[': {
-        if (prof >= maximo_) fallar("recursion limit exceeded");
-        ++p_;
-        ws(canon);
-        if (ver() == ']') { ++p_; break; }
-        for (;;) {
-          ws(canon);
-          valor(prof + 1, canon);
-          ws(canon);
-          if (ver() == ',') { ++p_; continue; }
-          esperar(']');
-          break;
-        }
-        break;
-      }
-      case '"': texto(nullptr, canon); break;
-      case 't': literal("true"); break;
-      case 'f': literal("false"); break;
-      case 'n': literal("null"); break;
-      default: numero(); break;
+    const auto* base = reinterpret_cast<const unsigned char*>(t_.data());
+    Salto salto;
+    const unsigned char* fin = saltar_valor(base + p_, base + t_.size(), prof, maximo_, canon, salto);
+    if (!fin) {
+      p_ = static_cast<std::size_t>(salto.donde - base);
+      fallar(salto.motivo);
     }
+    const std::size_t ini = p_;
+    p_ = static_cast<std::size_t>(fin - base);
     return t_.substr(ini, p_ - ini);
   }
 

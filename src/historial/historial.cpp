@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "comun/archivo.hpp"
 #include "historial/escaner.hpp"
@@ -100,13 +101,6 @@ Estado apartar(const fs::path& archivo) {
   return error(std::strerror(EEXIST));
 }
 
-// Writes the map, setting an unreadable file aside first so its entries are not lost.
-Estado escribir(const fs::path& archivo, const LecturaHistorial& l) {
-  if (l.ilegible) {
-    if (Estado a = apartar(archivo); !a) return a;
-  }
-  return escribir_archivo_atomico(archivo, historial_a_json(l.mapa));
-}
 
 }  // namespace
 
@@ -131,7 +125,33 @@ Resultado<MapaHistorial> historial_desde_json(std::string_view texto) {
   return mapa;
 }
 
-LecturaHistorial leer_archivo_historial(const fs::path& archivo) {
+namespace {
+
+// The bytes this process last wrote to a history file and the map they hold. When the file
+// still holds exactly those bytes, the next operation takes the map from here instead of
+// scanning the whole text again (a byte comparison is far cheaper than a scan).
+struct UltimaEscritura {
+  fs::path archivo;
+  std::shared_ptr<const std::string> bytes;
+  LecturaHistorial lectura;
+};
+std::optional<UltimaEscritura> g_ultima;  // guarded by g_historial_m
+
+LecturaHistorial interpretar(std::shared_ptr<const std::string> bytes) {
+  LecturaHistorial l;
+  l.bytes = std::move(bytes);
+  auto mapa = historial_desde_json(*l.bytes);
+  if (!mapa) {
+    l.ilegible = true;
+    return l;
+  }
+  l.mapa = std::move(*mapa);
+  return l;
+}
+
+// Reads the file; a file missing gives the empty map, one that cannot be read or parsed is
+// unreadable (empty map, set aside before the next write).
+LecturaHistorial cargar(const fs::path& archivo, bool usar_ultima) {
   LecturaHistorial l;
   struct stat st {};
   if (::stat(archivo.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return l;
@@ -140,14 +160,33 @@ LecturaHistorial leer_archivo_historial(const fs::path& archivo) {
     l.ilegible = true;
     return l;
   }
-  l.bytes = std::make_shared<const std::string>(std::move(*bytes));
-  auto mapa = historial_desde_json(*l.bytes);
-  if (!mapa) {
-    l.ilegible = true;
-    return l;
+  if (usar_ultima && g_ultima && g_ultima->archivo == archivo && *g_ultima->bytes == *bytes) return g_ultima->lectura;
+  return interpretar(std::make_shared<const std::string>(std::move(*bytes)));
+}
+
+// Writes the map, setting an unreadable file aside first so its entries are not lost.
+Estado escribir_y_recordar(const fs::path& archivo, LecturaHistorial l) {
+  if (l.ilegible) {
+    if (Estado a = apartar(archivo); !a) {
+      g_ultima.reset();
+      return a;
+    }
+    l.ilegible = false;
   }
-  l.mapa = std::move(*mapa);
-  return l;
+  auto texto = std::make_shared<const std::string>(historial_a_json(l.mapa));
+  Estado r = escribir_archivo_atomico(archivo, *texto);
+  if (r)
+    g_ultima = UltimaEscritura{archivo, std::move(texto), std::move(l)};
+  else
+    g_ultima.reset();
+  return r;
+}
+
+}  // namespace
+
+LecturaHistorial leer_archivo_historial(const fs::path& archivo) {
+  std::lock_guard l(g_historial_m);
+  return cargar(archivo, false);
 }
 
 std::string historial_a_json(const MapaHistorial& mapa) {
@@ -179,15 +218,15 @@ std::string historial_a_json(const MapaHistorial& mapa) {
 Estado historial_guardar(const fs::path& archivo, const std::string& ruta, Valor estado, Valor versiones) {
   if (ruta.empty()) return exito();
   std::lock_guard l(g_historial_m);
-  LecturaHistorial h = leer_archivo_historial(archivo);
+  LecturaHistorial h = cargar(archivo, true);
   h.mapa.insert_or_assign(ruta, EntradaGuardada{ruta, ahora_seg(), dump(estado), dump(versiones)});
-  return escribir(archivo, h);
+  return escribir_y_recordar(archivo, std::move(h));
 }
 
 std::optional<EntradaHistorialEdicion> historial_cargar(const fs::path& archivo, const std::string& ruta) {
   if (ruta.empty()) return std::nullopt;
   std::lock_guard l(g_historial_m);
-  LecturaHistorial h = leer_archivo_historial(archivo);
+  LecturaHistorial h = cargar(archivo, true);
   auto it = h.mapa.find(ruta);
   if (it == h.mapa.end()) return std::nullopt;
   auto estado = parsear_valor(vista(it->second.estado_json), kProfundidadHistorial);
@@ -200,9 +239,9 @@ bool historial_borrar(const fs::path& archivo, const std::string& ruta, bool bor
   bool borrado = false;
   {
     std::lock_guard l(g_historial_m);
-    LecturaHistorial h = leer_archivo_historial(archivo);
+    LecturaHistorial h = cargar(archivo, true);
     borrado = h.mapa.erase(ruta) > 0;
-    (void)escribir(archivo, h);
+    (void)escribir_y_recordar(archivo, std::move(h));
   }
   if (borrar_qmv && !ruta.empty()) {
     const fs::path sidecar = recetas::ruta_sidecar(fs::path(ruta));

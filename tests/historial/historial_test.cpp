@@ -138,6 +138,16 @@ TEST_F(Historial, ValoresEnOtraFormaSeReescribenOrdenados) {
   EXPECT_EQ(historial_cargar(archivo, "a")->estado["s"], "é\n");
 }
 
+TEST_F(Historial, CambioExternoDelMismoTamanoSeVe) {
+  ASSERT_TRUE(historial_guardar(archivo, "a", Valor(1), Valor::array()).ok());
+  std::string texto = leer_archivo_entero(archivo);
+  texto.replace(texto.find("\"estado\":1"), 10, "\"estado\":2");
+  escribir_archivo(archivo, texto);  // same size, same inode, at once
+  EXPECT_EQ(historial_cargar(archivo, "a")->estado, Valor(2));
+  ASSERT_TRUE(historial_guardar(archivo, "b", Valor(3), Valor::array()).ok());
+  EXPECT_EQ(historial_cargar(archivo, "a")->estado, Valor(2));
+}
+
 TEST_F(Historial, ArchivoIlegibleSeApartaYNoSePierde) {
   const std::string corrupto = R"({"a":["a",1,{"mucho":"trabajo"},[]],"b":)";
   escribir_archivo(archivo, corrupto);
