@@ -60,3 +60,34 @@ TEST(Soltar, PrimeraRutaDeUnaSoltadaYUnHiloPorArchivo) {
     EXPECT_NE(s.find("carpeta\\\\con\\\\barras"), std::string::npos);
   }
 }
+
+TEST(Soltar, FotoConNombreHostilEnFormaDeRegistro) {
+  char plantilla[] = "/tmp/quill-soltar-XXXXXX";
+  const fs::path dir = ::mkdtemp(plantilla);
+  // "</script>" can only sit in the path, across a folder boundary.
+  const fs::path sub = dir / "x</script><b>";
+  fs::create_directories(sub);
+  const std::string nombre = "a\"b\\c\n\x01\u2028é'); alert(1); ('.jpg";
+  fs::copy_file(fs::path(QUILL_FIXTURES) / "fotos" / "hoja.jpg", sub / nombre);
+  auto canal = crear_canal_scripts();
+  // Several drops at once, each on its own thread.
+  for (int i = 0; i < 3; ++i) lanzar_hilo_soltar((sub / nombre).string(), canal.emisor);
+  const auto scripts = esperar(canal.receptor, 3);
+  ASSERT_EQ(scripts.size(), 3u);
+  for (const auto& s : scripts) {
+    EXPECT_EQ(s.find('\n'), std::string::npos);
+    const Valor f = argumento(s, "if(window.__onFotoCargada)window.__onFotoCargada(");
+    EXPECT_EQ(f["nombre"], nombre);
+    EXPECT_EQ(f["ruta"], (sub / nombre).string());
+    // The record form: fields in their declared order, not sorted.
+    std::size_t antes = 0;
+    for (const char* campo : {"\"ruta\"", "\"nombre\"", "\"formato\"", "\"es_raw\"", "\"ancho\"", "\"alto\"",
+                              "\"tamano_mb\"", "\"tiempo_ms\"", "\"data_url\"", "\"exif\""}) {
+      const std::size_t p = s.find(campo);
+      ASSERT_NE(p, std::string::npos) << campo;
+      EXPECT_GT(p, antes) << campo;
+      antes = p;
+    }
+  }
+  fs::remove_all(dir);
+}
