@@ -11,7 +11,9 @@ namespace quill::exif {
 
 // Shorter inputs hold no TIFF header worth reading.
 inline constexpr std::uint64_t kLargoMinimoEntrada = 16;
-// Entries read per IFD: no camera writes more, and it bounds hostile counts.
+// Entries read per IFD: no camera writes more, and it bounds hostile counts. The walk is
+// flat (IFD0, one Exif sub-IFD, one maker note IFD; next-IFD links never followed), so the
+// IFD depth is fixed at those three and the work at 3 × this many entries.
 inline constexpr std::uint32_t kEntradasMaximasIfd = 256;
 // Bytes an ASCII value may contribute to a text.
 inline constexpr std::uint32_t kBytesMaximosAscii = 128;
