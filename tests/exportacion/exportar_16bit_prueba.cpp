@@ -8,6 +8,7 @@
 
 #include "codec/decodificar.hpp"
 #include "comun/archivo.hpp"
+#include "codec/base64.hpp"
 #include "codec/codificar.hpp"
 #include "exportacion/exportar_16bit.hpp"
 #include "exportacion/jxl_prueba.hpp"
@@ -192,4 +193,72 @@ TEST(ComandosExportacion, DialogoYValoresPorDefecto) {
   EXPECT_EQ(r["ok"], true) << r.dump();
   EXPECT_TRUE(fs::exists(c.p / "x.tiff"));
   plataforma::fijar_backend_dialogos(nullptr);
+}
+
+TEST(ComandosExportacion, CancelarNoLlamaNadaYFaltaRuta) {
+  Carpeta c;
+  int dialogos = 0;
+  plataforma::fijar_backend_dialogos([&](const plataforma::PeticionDialogo&) {
+    ++dialogos;
+    return std::optional<std::string>();
+  });
+  auto ctx = contexto_nuevo();
+  // Nothing is validated before the dialog, and a cancel calls no export: a RAW path that
+  // does not exist and an empty picture still give exactly the cancel reply.
+  const Valor cancelado{{"cancelado", true}, {"ok", true}};
+  EXPECT_EQ(despachar_comando(Valor{{"cmd", "exportar_16bit_raw"}, {"ruta_raw", (c.p / "no.dng").string()}}, ctx),
+            cancelado);
+  EXPECT_EQ(despachar_comando(Valor{{"cmd", "exportar_imagen"}, {"data_url", ""}}, ctx), cancelado);
+  EXPECT_EQ(dialogos, 2);
+  EXPECT_TRUE(fs::is_empty(c.p));
+  plataforma::fijar_backend_dialogos(nullptr);
+  for (const Valor& ruta : {Valor(), Valor(""), Valor(7), Valor::array({"a.jpg"})}) {
+    Valor pet{{"cmd", "archivista_miniatura"}};
+    if (!ruta.is_null()) pet["ruta"] = ruta;
+    EXPECT_EQ(despachar_comando(pet, ctx), (Valor{{"msg", "Falta ruta"}, {"ok", false}})) << pet.dump();
+  }
+}
+
+TEST(ComandosExportacion, ParametrosIlegiblesDanLosValoresPorDefecto) {
+  Carpeta c;
+  const fs::path raw = dng_degradado(c.p);
+  std::optional<std::string> destino;
+  plataforma::fijar_backend_dialogos([&](const plataforma::PeticionDialogo&) { return destino; });
+  auto ctx = contexto_nuevo();
+  auto exportar = [&](const char* nombre, const Valor* params) {
+    destino = (c.p / nombre).string();
+    Valor pet{{"cmd", "exportar_16bit_raw"}, {"ruta_raw", raw.string()}, {"formato", "png"}};
+    if (params) pet["params"] = *params;
+    const Valor r = despachar_comando(pet, ctx);
+    EXPECT_EQ(r["ok"], true) << r.dump();
+    return *leer_archivo(c.p / nombre, 1 << 24);
+  };
+  const std::string por_defecto = exportar("defecto.png", nullptr);
+  const Valor solo_ev{{"ev", 1}}, numero(3), texto("x");
+  EXPECT_EQ(exportar("solo_ev.png", &solo_ev), por_defecto);
+  EXPECT_EQ(exportar("numero.png", &numero), por_defecto);
+  EXPECT_EQ(exportar("texto.png", &texto), por_defecto);
+  // The defaults carry luces 0.35: an explicit neutral record develops differently.
+  const Valor neutro = Valor::array({0, 0, 0, 0, 0, 0, 0, 0, 1, 0, false});
+  EXPECT_NE(exportar("neutro.png", &neutro), por_defecto);
+  const Valor como_defecto = Valor::array({0, 0.35, 0, 0, 0, 0, 0, 0, 1, 0, false});
+  EXPECT_EQ(exportar("arreglo.png", &como_defecto), por_defecto);
+  // The export's own failure comes back unchanged, with ok false.
+  destino = (c.p / "x.tiff").string();
+  const Valor r = despachar_comando(Valor{{"cmd", "exportar_16bit_raw"}, {"ruta_raw", (c.p / "no.dng").string()}}, ctx);
+  EXPECT_EQ(r["ok"], false);
+  EXPECT_EQ(r["msg"], exportar_16bit_raw((c.p / "no.dng").string(), c.p / "y.tiff", 2, {}, 0, 0, "tiff").error());
+  // exportar_imagen's defaults: JPEG, "sRGB", suggested "quillmere.jpg".
+  std::string sugerido;
+  plataforma::fijar_backend_dialogos([&](const plataforma::PeticionDialogo& p) {
+    sugerido = p.nombre_inicial;
+    return std::optional<std::string>((c.p / "pagina").string());
+  });
+  auto png = codec::crear_imagen(8, 8, 4, 8);
+  const Valor ri = despachar_comando(
+      Valor{{"cmd", "exportar_imagen"}, {"data_url", codec::data_url("image/png", *codec::codificar_png(*png))}}, ctx);
+  plataforma::fijar_backend_dialogos(nullptr);
+  EXPECT_EQ(ri, (Valor{{"msg", "Exportado " + (c.p / "pagina").string() + " (8×8 px · sRGB)"}, {"ok", true}}));
+  EXPECT_EQ(sugerido, "quillmere.jpg");
+  EXPECT_EQ(codec::detectar_formato(*leer_archivo(c.p / "pagina", 1 << 20)), codec::Formato::jpeg);
 }
