@@ -5,6 +5,7 @@
 #include "comun/registro_json.hpp"
 #include "estomago/cargar_foto.hpp"
 #include "estomago/foto_cargada.hpp"
+#include "estomago/textos_miniaturas.hpp"
 
 namespace quill::estomago {
 
@@ -21,17 +22,21 @@ std::string script_notificacion(const std::string& texto) {
 }
 
 void cargar_foto_y_notificar(const std::string& ruta, const EmisorScripts& emisor) {
-  std::string script;
   try {
-    auto foto = cargar_foto(ruta);
-    script = foto ? script_foto_cargada(registro::escribir(foto_a_registro(*foto), registro::Forma::Compacta))
-                  : script_notificacion(foto.error());
-  } catch (const std::exception& e) {
-    script = script_notificacion(std::string("No se pudo cargar la foto soltada: ") + e.what());
+    std::string script;
+    try {
+      auto foto = cargar_foto(ruta);
+      script = foto ? script_foto_cargada(registro::escribir(foto_a_registro(*foto), registro::Forma::Compacta))
+                    : script_notificacion(foto.error());
+    } catch (const std::exception& e) {
+      script = script_notificacion(std::string(textos_miniaturas::kErrorSoltada) + ": " + e.what());
+    } catch (...) {
+      script = script_notificacion(std::string(textos_miniaturas::kErrorSoltada));
+    }
+    (void)emisor.enviar(std::move(script));  // a closed channel: the page is gone
   } catch (...) {
-    script = script_notificacion("No se pudo cargar la foto soltada");
+    // Even the notification could not be built or queued (no memory): nothing to show it with.
   }
-  (void)emisor.enviar(std::move(script));
 }
 
 void lanzar_hilo_soltar(std::string ruta, EmisorScripts emisor) {

@@ -1,4 +1,4 @@
-// Fixed texts of the thumbnail maker.
+// Fixed texts of the thumbnail maker and of drop ingest.
 #pragma once
 #include <string_view>
 
@@ -9,5 +9,8 @@ inline constexpr std::string_view kRawSinPreview = "RAW sin preview JPEG embebid
 inline constexpr std::string_view kErrorDecodificandoPreview = "Error decodificando preview: ";
 inline constexpr std::string_view kErrorAbriendoImagen = "Error abriendo imagen: ";
 inline constexpr std::string_view kErrorCodificarMiniatura = "Error codificando miniatura: ";
+
+// A dropped file whose load failed outside cargar_foto's own errors (no memory...).
+inline constexpr std::string_view kErrorSoltada = "No se pudo cargar la foto soltada";
 
 }  // namespace quill::estomago::textos_miniaturas
