@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "exportacion/revelado_cpu.hpp"
@@ -99,4 +101,60 @@ TEST(ReveladoCpu, TrabajadoresIgualesAUnHilo) {
     revelar_pixel_cpu(&v[i * 4], out, p);
     for (int k = 0; k < 4; ++k) ASSERT_EQ(std::memcmp(&out[k], &todos[i * 4 + k], 4), 0) << i;
   }
+}
+
+namespace {
+std::array<float, 4> revelar1(std::array<float, 4> in, const ParamsExportGpu& p) {
+  std::array<float, 4> out{};
+  revelar_pixel_cpu(in.data(), out.data(), p);
+  return out;
+}
+float srgb(float v) { return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f; }
+float oklab_l(float r, float g, float b) {
+  const float l = std::cbrt(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b);
+  const float m = std::cbrt(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b);
+  const float s = std::cbrt(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b);
+  return 0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s;
+}
+}  // namespace
+
+TEST(ReveladoCpu, NeutroDevuelveElColorYSinSaturacionQuedaGris) {
+  const std::array<float, 4> in = {0.2f, 0.1f, 0.05f, 0.3f};
+  const auto igual = revelar1(in, neutro());
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(igual[c], srgb(in[c]), 2e-5f) << c;
+  EXPECT_EQ(igual[3], 1.0f);  // the input alpha is not read
+  ParamsExportGpu gris = neutro();
+  gris.sat_oklch = 0;
+  const auto g = revelar1(in, gris);
+  EXPECT_NEAR(g[0], g[1], 1e-5f);
+  EXPECT_NEAR(g[1], g[2], 1e-5f);
+  const float lin = std::pow((g[1] + 0.055f) / 1.055f, 2.4f);
+  EXPECT_NEAR(oklab_l(lin, lin, lin), oklab_l(in[0], in[1], in[2]), 1e-4f);
+  // Negative channels count as 0.
+  EXPECT_EQ(revelar1({-1.0f, 0.1f, 0.05f, 1}, neutro()), revelar1({0.0f, 0.1f, 0.05f, 1}, neutro()));
+}
+
+TEST(ReveladoCpu, LimitesDeNegrosYContraste) {
+  const std::array<float, 4> oscuro = {0.004f, 0.003f, 0.002f, 1};
+  // Blacks: exactly 0 takes the adding branch and adds nothing; below -0.96/0.88 the blend stops at 0.96.
+  ParamsExportGpu k = neutro();
+  k.negros = 0;
+  EXPECT_EQ(revelar1(oscuro, k), revelar1(oscuro, neutro()));
+  ParamsExportGpu k2 = neutro(), k3 = neutro();
+  k2.negros = -2;
+  k3.negros = -5;
+  EXPECT_EQ(revelar1(oscuro, k2), revelar1(oscuro, k3));
+  EXPECT_NE(revelar1(oscuro, k2), revelar1(oscuro, neutro()));
+  // Contrast leaves luminances at or above 1 alone.
+  const std::array<float, 4> claro = {1.2f, 1.1f, 1.05f, 1};
+  ParamsExportGpu c = neutro();
+  c.contraste = 0.8f;
+  EXPECT_EQ(revelar1(claro, c), revelar1(claro, neutro()));
+  EXPECT_NE(revelar1({0.2f, 0.2f, 0.2f, 1}, c), revelar1({0.2f, 0.2f, 0.2f, 1}, neutro()));
+  // Highlight recovery pulls bright maxima down (beyond what the highlights weight does).
+  ParamsExportGpu h = neutro();
+  h.luces = -1;
+  ParamsExportGpu h_sin_rec = neutro();
+  h_sin_rec.luces = -0.0005f;  // within ±0.001: no recovery
+  EXPECT_LT(revelar1({3.0f, 2.0f, 1.0f, 1}, h)[2], revelar1({3.0f, 2.0f, 1.0f, 1}, h_sin_rec)[2]);
 }
