@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -146,6 +147,29 @@ TEST_F(Historial, CambioExternoDelMismoTamanoSeVe) {
   EXPECT_EQ(historial_cargar(archivo, "a")->estado, Valor(2));
   ASSERT_TRUE(historial_guardar(archivo, "b", Valor(3), Valor::array()).ok());
   EXPECT_EQ(historial_cargar(archivo, "a")->estado, Valor(2));
+}
+
+// The scanner never accepts a text the value-tree reader refuses: truncations and random
+// byte changes of a valid file.
+TEST(EscanerHistorial, NuncaMasPermisivoQueElLectorJson) {
+  MapaHistorial m;
+  m["/f/a.nef"] = guardada_desde({"/f/a.nef", 5, Valor::parse(R"({"a":[1,-2.5e3,true,null],"b":"x\u00e9\"y","c":{}})"),
+                                  Valor::parse(R"([{"n":"v1","s":{"z":0.25}}])")});
+  m["b"] = guardada_desde({"b", 7, Valor(nullptr), Valor::array()});
+  const std::string bien = historial_a_json(m);
+  ASSERT_TRUE(historial_desde_json(bien).ok());
+  std::mt19937 azar(12345);
+  const std::string bytes = "{}[]\":,0123456789.eE+-truefalsn \\\x01\xC3\xA9\xFF";
+  for (std::size_t i = 0; i < bien.size() + 2000; ++i) {
+    std::string t = bien;
+    if (i < bien.size()) {
+      t.resize(i);
+    } else {
+      const std::size_t pos = azar() % t.size();
+      t[pos] = bytes[azar() % bytes.size()];
+    }
+    if (historial_desde_json(t).ok()) EXPECT_TRUE(parsear_valor(t, kProfundidadHistorial).ok()) << t;
+  }
 }
 
 TEST_F(Historial, ArchivoIlegibleSeApartaYNoSePierde) {
