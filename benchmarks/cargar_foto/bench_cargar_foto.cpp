@@ -158,6 +158,9 @@ int main(int argc, char** argv) {
   std::printf("JPEG 6000×4000 de %.2f MB; preview 6000×4000 de %.2f MB dentro del RAW\n",
               static_cast<double>(jpeg.size()) / 1e6, static_cast<double>(preview.size()) / 1e6);
 
+  std::printf("(medianas de %d cargas; el base64, el EXIF y la receta corren a la par de la comprobación de tamaño;\n"
+              " la comprobación decodifica a 1/8 en la DCT pero decodifica la entropía entera en un hilo)\n",
+              kRepeticiones);
   medir_foto("cargar_ruta JPEG 24 MP", tmp / "bosque_24mp.jpg");
   medir_foto("cargar_ruta RAW con preview", tmp / "hoja_crudo.nef");
   medir_exif(fixtures / "camaras", tmp / "exif");
