@@ -1,5 +1,7 @@
 // Step 11.10 layer stack with combinable sub-masks (8 layers, 16 shared sub-mask slots)
 // and step 12 film grain (aura module).
+// Parameters (neutral): uNumCapas 0..8 (0); uExtra.x grain 0..1 (0), uOptica2.z grain size
+// 0.35..2.5, uOptica2.w roughness 0..1.
 
 float valorSubMascara(int k, float yc) {
   vec4 M = uSubM[k];

@@ -1,4 +1,6 @@
 // Steps 6 and 7: OKLCH colour (skin, hue bands, vibrance, saturation) and shadow/highlight grading.
+// Parameters (neutral): uColor1 saturation 0..2.2 (1), vibrance -1..1 (0), skin lightness
+// -0.3..0.3 (0), skin protection 0..1; uHsl[8] -1..1 (0); uGradeS, uGradeH linear offsets (0).
 
 vec3 pasoColorOklch(vec3 rgb) {
   vec3 lch = linToOklch(rgb);

@@ -1,4 +1,7 @@
 // Step 11 tone curves (curves module) and step 11.5 local brush mask (mask module).
+// Parameters (neutral): uLut identity lookup; uMaskMeta.w curve saturation 0..2 (1);
+// uMaskAdj1 brush ev -3..3 (0), saturation 0..2 (1), temperature, contrast -1..1 (0);
+// uMaskAdj2.w tint 0..1 (0); uMaskMeta.z sharpening 0..1.5 (0); uMaskExtra texture, clarity (0).
 
 vec3 pasoCurvas(vec3 rgb) {
   vec3 s = linToSrgb(rgb);

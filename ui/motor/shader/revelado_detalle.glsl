@@ -1,5 +1,8 @@
 // Steps 8 and 10 detail (sharpness module), 9 optics and atmosphere (aura module),
 // 10b vignette (sharpness module, canvas coordinate).
+// Parameters (neutral): uOptica sharpening 0..1.5 (0), edge mask 0..1, vignette -0.5..1 (0);
+// uOptica2 clarity, texture -1..1 (0); uAura.w aura 0..1 (0); uRayos1.x rays 0..1 (0);
+// uNeblina halation, fog 0..1 (0); uRayos3.z scope 0 global, 1 mask, 2 inverted mask.
 
 vec3 promedioCruz(vec2 uv, vec2 d, bool sujetar) {
   vec2 a = uv + vec2(d.x, 0.0), b = uv - vec2(d.x, 0.0), c = uv + vec2(0.0, d.y), e = uv - vec2(0.0, d.y);

@@ -1,4 +1,7 @@
 // Steps 1-4 light and tone (exposure module), 4.5 dual normaliser, 5 dehaze (aura module).
+// Parameters (neutral): uLuz1 ev -4..4 (0), highlights, shadows, contrast -1..1 (0);
+// uLuz2 whites, blacks, temperature, tint -1..1 (0); uNormCol0.w strength 0..1 (0);
+// uNormCol1.w channel independence 0..1; uOptica.z dehaze -0.5..1 (0).
 
 float lpDe(float y) { return pow(max(y, 0.0), 1.0 / 2.4); }
 

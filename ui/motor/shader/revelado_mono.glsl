@@ -1,4 +1,6 @@
 // Step 11.8 monochrome atelier and step 11.9 monochrome colour layer (no module switch).
+// Parameters (neutral): uQuill1.x monochrome on (0); uQuill2.z toning 0..1 (0);
+// uMonoColor.a colour layer opacity 0..1 (0); uMonoColor2.a mode + 10 x blend.
 
 vec3 pasoAtelierMono(vec3 rgb, vec2 uv) {
   float wR = uQuill1.y + 0.45 * uQuill2.x;
