@@ -174,7 +174,9 @@ Resultado<std::string> exportar_16bit_raw(const std::string& ruta_raw, const std
     return "Exportado (" + mayusculas_ascii(fmin) + ") · " + dims + std::string(etiqueta(camino)) + " · " + tiempo +
            " ms";
   } catch (const std::exception& e) {
-    return error(std::string(textos::kErrorGuardar16) + e.what());
+    // No memory for the frame or the buffers: the failure text of the format asked for.
+    const bool de16 = es16(salida_de(minusculas_ascii(formato)));
+    return error(std::string(de16 ? textos::kErrorGuardar16 : textos::kErrorGuardar8) + e.what());
   }
 }
 

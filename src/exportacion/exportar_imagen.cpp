@@ -25,6 +25,36 @@ std::uint8_t a_byte(float x) {
   return static_cast<std::uint8_t>(std::clamp<long>(v, 0, 255));
 }
 
+// One row per output format: its encoder, its failure texts and its success text's opening.
+struct Salida {
+  std::string_view formato;  // lower-cased `formato`; empty: every other value
+  Resultado<std::string> (*codificar)(const codec::Imagen&);
+  std::string_view error_codificar, error_escribir, informe;
+};
+
+const Salida kSalidas[] = {
+    {"webp", [](const codec::Imagen& i) { return codec::codificar_webp_sin_perdida(i); }, textos::kErrorArchivo,
+     textos::kErrorArchivo, "Exportado "},
+    {"tiff", [](const codec::Imagen& i) { return codec::codificar_tiff(i); }, textos::kErrorArchivo,
+     textos::kErrorArchivo, "Exportado "},
+    {"tif", [](const codec::Imagen& i) { return codec::codificar_tiff(i); }, textos::kErrorArchivo,
+     textos::kErrorArchivo, "Exportado "},
+    {"png", [](const codec::Imagen& i) { return codec::codificar_png(i); }, textos::kErrorArchivo,
+     textos::kErrorArchivo, "Exportado "},
+    // Encoded whole in memory: a file exists only when the encoding succeeded.
+    {"jxl", [](const codec::Imagen& i) { return codec::codificar_jxl_sin_perdida(codec::a_rgb8(i)); },
+     textos::kErrorCodificarJxl, textos::kErrorEscribirJxl, "Exportado JPEG-XL "},
+    {"", [](const codec::Imagen& i) { return codec::codificar_jpeg(codec::a_rgb8(i), 75); }, textos::kErrorJpeg,
+     textos::kErrorJpeg, "Exportado "},
+};
+
+const Salida& salida_de(const std::string& formato) {
+  const std::string f = minusculas_ascii(formato);
+  for (const Salida& s : kSalidas)
+    if (s.formato == f) return s;
+  return kSalidas[std::size(kSalidas) - 1];  // JPEG
+}
+
 }  // namespace
 
 bool es_espacio_cmyk(const std::string& espacio) { return espacio.size() == 4 && minusculas_ascii(espacio) == "cmyk"; }
@@ -67,32 +97,15 @@ Resultado<std::string> exportar_imagen(const std::string& data_url, const std::s
     }
     if (es_espacio_cmyk(espacio)) img = simular_impresion(img);
 
-    const std::string f = minusculas_ascii(formato);
+    const Salida& salida = salida_de(formato);
     const std::string tam = std::to_string(img.ancho) + "×" + std::to_string(img.alto) + " px · " + espacio + ")";
-    if (f == "jxl") {
-      auto jxl = codec::codificar_jxl_sin_perdida(codec::a_rgb8(img));
-      if (!jxl) return error(std::string(textos::kErrorCodificarJxl) + jxl.error());
-      if (auto e = escribir_exportacion(destino, *jxl); !e)
-        return error(std::string(textos::kErrorEscribirJxl) + e.error());
-      return "Exportado JPEG-XL " + destino + " (" + tam;
-    }
-    Resultado<std::string> datos = std::string();
-    std::string_view prefijo = textos::kErrorArchivo;
-    if (f == "webp") {
-      datos = codec::codificar_webp_sin_perdida(img);
-    } else if (f == "tiff" || f == "tif") {
-      datos = codec::codificar_tiff(img);
-    } else if (f == "png") {
-      datos = codec::codificar_png(img);
-    } else {
-      prefijo = textos::kErrorJpeg;
-      datos = codec::codificar_jpeg(codec::a_rgb8(img), 75);
-    }
-    if (!datos) return error(std::string(prefijo) + datos.error());
-    if (auto e = escribir_exportacion(destino, *datos); !e) return error(std::string(prefijo) + e.error());
-    return "Exportado " + destino + " (" + tam;
+    auto datos = salida.codificar(img);
+    if (!datos) return error(std::string(salida.error_codificar) + datos.error());
+    if (auto e = escribir_exportacion(destino, *datos); !e) return error(std::string(salida.error_escribir) + e.error());
+    return std::string(salida.informe) + destino + " (" + tam;
   } catch (const std::exception& e) {
-    return error(std::string(textos::kErrorArchivo) + e.what());
+    // No memory for a buffer: the failure text of the format asked for.
+    return error(std::string(salida_de(formato).error_codificar) + e.what());
   }
 }
 
