@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "codec/codificar.hpp"
 #include "codec/remuestreo.hpp"
@@ -31,12 +32,16 @@ std::string mayusculas_ascii(std::string s) {
 
 enum class Salida { Png16, Tiff16, Webp8, Jxl8, Jpeg8 };
 
+// Lower-cased `formato` to the file written; every other value gives JPEG. A "jxl" asked
+// for gets JPEG XL, not JPEG bytes under that name.
+constexpr std::pair<std::string_view, Salida> kSalidas[] = {
+    {"png", Salida::Png16}, {"tif", Salida::Tiff16}, {"tiff", Salida::Tiff16},
+    {"webp", Salida::Webp8}, {"jxl", Salida::Jxl8},
+};
+
 Salida salida_de(const std::string& formato_min) {
-  if (formato_min == "png") return Salida::Png16;
-  if (formato_min == "tif" || formato_min == "tiff") return Salida::Tiff16;
-  if (formato_min == "webp") return Salida::Webp8;
-  // A ".jxl" asked for gets JPEG XL, not JPEG bytes under that name.
-  if (formato_min == "jxl") return Salida::Jxl8;
+  for (const auto& [nombre, salida] : kSalidas)
+    if (nombre == formato_min) return salida;
   return Salida::Jpeg8;
 }
 
