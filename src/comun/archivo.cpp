@@ -75,9 +75,20 @@ Resultado<std::string> leer_archivo(const fs::path& ruta, std::uint64_t maximo) 
   std::size_t leidos = 0;
   for (;;) {
     if (leidos == datos.size()) {
-      // The file may have grown since fstat: read on, still within the cap.
-      if (datos.size() >= maximo) break;
-      datos.resize(std::min<std::uint64_t>(maximo, datos.size() + 65536));
+      // Everything fstat announced has arrived; a file that grew meanwhile is read on (within
+      // the cap) through a small buffer, so the common case never reallocates.
+      char extra[65536];
+      const ssize_t n = ::read(fd, extra, sizeof extra);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      if (datos.size() + static_cast<std::size_t>(n) > maximo) {
+        ::close(fd);
+        return error("el archivo " + ruta_a_texto(ruta) + " supera el tamaño máximo (" +
+                     std::to_string(maximo) + " bytes)");
+      }
+      datos.append(extra, static_cast<std::size_t>(n));
+      leidos = datos.size();
+      continue;
     }
     const ssize_t n = ::read(fd, datos.data() + leidos, datos.size() - leidos);
     if (n < 0) {

@@ -46,8 +46,71 @@ Resultado<Valor> parsear_valor(std::string_view texto, int profundidad_maxima) {
   }
 }
 
+namespace {
+
+// Plain printable ASCII needs no escaping: long texts such as data URLs are copied as they are.
+bool texto_llano(const std::string& t) {
+  for (unsigned char c : t)
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+  return true;
+}
+
+void escribir(std::string& out, const Valor& v) {
+  switch (v.type()) {
+    case Valor::value_t::object: {
+      out += '{';
+      bool primero = true;
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!primero) out += ',';
+        primero = false;
+        if (texto_llano(it.key())) {
+          out += '"';
+          out += it.key();
+          out += '"';
+        } else {
+          out += Valor(it.key()).dump(-1, ' ', false, Valor::error_handler_t::replace);
+        }
+        out += ':';
+        escribir(out, it.value());
+      }
+      out += '}';
+      break;
+    }
+    case Valor::value_t::array: {
+      out += '[';
+      bool primero = true;
+      for (const auto& e : v) {
+        if (!primero) out += ',';
+        primero = false;
+        escribir(out, e);
+      }
+      out += ']';
+      break;
+    }
+    case Valor::value_t::string: {
+      const auto& t = v.get_ref<const std::string&>();
+      if (texto_llano(t)) {
+        out += '"';
+        out += t;
+        out += '"';
+      } else {
+        out += v.dump(-1, ' ', false, Valor::error_handler_t::replace);
+      }
+      break;
+    }
+    default:
+      // Scalars keep the library's own number forms (shortest round-trip doubles, null for NaN).
+      out += v.dump(-1, ' ', false, Valor::error_handler_t::replace);
+  }
+}
+
+}  // namespace
+
 std::string serializar_compacto(const Valor& v) {
-  return v.dump(-1, ' ', false, Valor::error_handler_t::replace);
+  std::string out;
+  out.reserve(128);
+  escribir(out, v);
+  return out;
 }
 
 }  // namespace quill

@@ -46,3 +46,11 @@ TEST(ValorJson, ClaveRepetidaGanaLaUltimaYProfundidadLimitada) {
   ASSERT_FALSE(e.ok());
   EXPECT_NE(e.error().find("line 1"), std::string::npos) << e.error();
 }
+
+TEST(ValorJson, RutaRapidaIgualAlEscritorDeLaBiblioteca) {
+  Valor v = {{"data_url", "data:image/jpeg;base64," + std::string(100000, 'A')},
+             {"clave \"rara\"\n", {1, -2, 3.25, 0.1f, nullptr, true, "é\t/"}},
+             {"anidado", {{"z", Valor::object()}, {"a", Valor::array()}, {"ñ", "\x7f"}}},
+             {"grande", 18446744073709551615ull}};
+  EXPECT_EQ(serializar_compacto(v), v.dump(-1, ' ', false, Valor::error_handler_t::replace));
+}
