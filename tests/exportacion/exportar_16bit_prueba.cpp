@@ -135,6 +135,12 @@ TEST(Exportar16Bit, RedimensionYErrores) {
   auto r = exportar_16bit_raw(raw, c.p / "r.png", 2, ParamsExportGpu{}, 20, 10, "png");
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_NE(r->find("20×10 px"), std::string::npos);
+  const auto redim = codec::decodificar(*leer_archivo(c.p / "r.png", 1 << 20));
+  EXPECT_EQ(redim->imagen.ancho, 20u);
+  EXPECT_EQ(redim->imagen.alto, 10u);
+  EXPECT_EQ(redim->imagen.bits, 16);  // resampled as 16-bit
+  r = exportar_16bit_raw(raw, c.p / "w.png", 2, ParamsExportGpu{}, 20, 0, "png");
+  EXPECT_NE(r->find("48×32 px"), std::string::npos);
   r = exportar_16bit_raw(raw, c.p / "s.png", 2, ParamsExportGpu{}, 48, 32, "png");
   EXPECT_NE(r->find("48×32 px"), std::string::npos);
   // A decoder error is returned as it is and nothing is written.
