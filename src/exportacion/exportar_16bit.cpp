@@ -87,11 +87,9 @@ Camino revelar(std::vector<float>& frame, std::uint32_t ancho, std::uint32_t alt
     t.bytes_salida = n * 16;
     t.grupos_x = (ancho + 7) / 8;
     t.grupos_y = (alto + 7) / 8;
-    auto r = plataforma::gpu::ejecutar_computo(t);
-    if (r.desenlace == plataforma::gpu::Desenlace::Hecho && r.salida.size() == n * 16) {
-      std::memcpy(frame.data(), r.salida.data(), r.salida.size());
-      return Camino::Gpu;
-    }
+    // The frame was copied to the device before the dispatch: the result may overwrite it.
+    t.destino = std::as_writable_bytes(std::span<float>(frame));
+    if (plataforma::gpu::ejecutar_computo(t).desenlace == plataforma::gpu::Desenlace::Hecho) return Camino::Gpu;
   }
   revelar_cpu_f32_en_sitio(frame, p);
   return Camino::CpuRespaldo;

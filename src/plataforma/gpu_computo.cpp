@@ -453,9 +453,15 @@ ResultadoComputo ejecutar(const TrabajoComputo& t) {
   p.vkInvalidateMappedMemoryRanges(p.dispositivo, 1, &rango);
   ResultadoComputo r;
   r.validado = p.mensajero != VK_NULL_HANDLE;
-  r.salida.resize(t.bytes_salida);
-  std::memcpy(r.salida.data(), p.mapeado, t.bytes_salida);
+  // A validation message makes the result untrustworthy: nothing is copied then.
   if (mensajes_actuales() != mensajes_previos) return fallar(Desenlace::Fallo, "mensajes de validación");
+  if (!t.destino.empty()) {
+    if (t.destino.size() != t.bytes_salida) return fallar(Desenlace::Fallo, "destino de otro tamaño");
+    std::memcpy(t.destino.data(), p.mapeado, t.bytes_salida);
+  } else {
+    r.salida.resize(t.bytes_salida);
+    std::memcpy(r.salida.data(), p.mapeado, t.bytes_salida);
+  }
   r.desenlace = Desenlace::Hecho;
   return r;
 }

@@ -18,6 +18,9 @@ struct TrabajoComputo {
   std::span<const std::byte> uniformes;   // binding 0 (uniform block)
   std::span<const std::byte> entrada;     // binding 1 (read-only storage)
   std::uint64_t bytes_salida = 0;         // binding 2 (storage), read back whole
+  // Where the read-back goes when set (exactly bytes_salida long; it may be the input's own
+  // memory, which is no longer read by then); otherwise into ResultadoComputo::salida.
+  std::span<std::byte> destino;
   std::uint32_t grupos_x = 1, grupos_y = 1;
 };
 
@@ -30,7 +33,7 @@ enum class Desenlace {
 
 struct ResultadoComputo {
   Desenlace desenlace = Desenlace::Fallo;
-  std::vector<std::byte> salida;
+  std::vector<std::byte> salida;  // empty when TrabajoComputo::destino was given
   std::string detalle;     // what failed, for tests
   bool validado = false;   // the Khronos validation layer watched the pass
 };
