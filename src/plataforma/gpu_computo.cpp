@@ -258,7 +258,18 @@ ResultadoComputo ejecutar(const TrabajoComputo& t) {
   }
   const VkPhysicalDeviceLimits& lim = props.limits;
   const uint64_t mayor = std::max<uint64_t>(t.entrada.size(), t.bytes_salida);
-  if (mayor > lim.maxStorageBufferRange || t.uniformes.size() > lim.maxUniformBufferRange ||
+  // The largest single allocation (Vulkan 1.1), in the place of WebGPU's maxBufferSize.
+  uint64_t max_asignacion = UINT64_MAX;
+  PFN_vkGetPhysicalDeviceProperties2 props2 = nullptr;
+  p.cargar_i(props2, "vkGetPhysicalDeviceProperties2");
+  if (props2 && props.apiVersion >= VK_API_VERSION_1_1) {
+    VkPhysicalDeviceMaintenance3Properties m3{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MAINTENANCE_3_PROPERTIES};
+    VkPhysicalDeviceProperties2 p2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+    p2.pNext = &m3;
+    props2(p.adaptador, &p2);
+    if (m3.maxMemoryAllocationSize) max_asignacion = m3.maxMemoryAllocationSize;
+  }
+  if (mayor > lim.maxStorageBufferRange || mayor > max_asignacion || t.uniformes.size() > lim.maxUniformBufferRange ||
       t.grupos_x > lim.maxComputeWorkGroupCount[0] || t.grupos_y > lim.maxComputeWorkGroupCount[1])
     return fallar(Desenlace::Limites, "supera los límites del adaptador");
 

@@ -128,6 +128,17 @@ TEST_F(Gpu, CuadroMayorQueUnaDimensionDeGrupos) {
       ASSERT_LE(std::abs(int(cuantizar16(frame[i + c])) - int(cuantizar16(esperado[c]))), 2) << i / 4;
 }
 
+TEST_F(Gpu, CuadroMayorQueElLimiteDelAdaptadorVaAlRespaldo) {
+  // 2900 x 2900 x 16 bytes: beyond the software device's 128 MiB storage binding.
+  const std::uint32_t w = 2900, h = 2900;
+  auto frame = plano(w, h, 0.2f, 0.3f, 0.4f);
+  EXPECT_EQ(revelar(frame, w, h, 0, neutro()), Camino::CpuRespaldo);
+  float esperado[4];
+  const float in[4] = {0.2f, 0.3f, 0.4f, 1};
+  revelar_pixel_cpu(in, esperado, neutro());
+  EXPECT_EQ(std::memcmp(&frame[frame.size() - 4], esperado, 16), 0);
+}
+
 TEST_F(Gpu, FallosVuelvenAlCpu) {
   for (const char* paso : {"dispositivo", "memoria", "envio", "lectura"}) {
     plataforma::gpu::fijar_fallo_computo([paso](const std::string& s) { return s == paso; });
