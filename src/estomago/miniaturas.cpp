@@ -118,7 +118,8 @@ Resultado<std::string> hacer_miniatura(const std::filesystem::path& ruta) {
     const codec::Formato f = codec::formato_por_extension(ruta.extension().string().substr(
         ruta.extension().empty() ? 0 : 1));
     if (f == codec::Formato::desconocido)
-      return error(con(textos_miniaturas::kErrorAbriendoImagen, "extensión no admitida: " + ruta_a_texto(ruta.filename())));
+      return error(con(textos_miniaturas::kErrorAbriendoImagen,
+                               std::string(textos_miniaturas::kExtensionNoAdmitida) + ruta_a_texto(ruta.filename())));
     auto bytes = leer_foto(ruta, kMaxBytesFoto);
     if (!bytes) return error(con(textos_miniaturas::kErrorAbriendoImagen, bytes.error()));
     const Tamano previo = tamano_original(f, bytes->vista(), nullptr);
