@@ -16,7 +16,9 @@ TEST(RegistroEscritura, DecimalMasCortoDeF32) {
       {1e-7f, "1e-07"}, {100.0f, "100.0"}, {NAN, "null"}, {INFINITY, "null"}};
   for (auto [x, s] : casos) {
     EXPECT_EQ(decimal_f32(x), s);
-    if (std::isfinite(x)) EXPECT_EQ(std::strtof(s, nullptr), x) << s;
+    if (std::isfinite(x)) {
+      EXPECT_EQ(std::strtof(s, nullptr), x) << s;
+    }
   }
 }
 

@@ -108,7 +108,9 @@ TEST_F(Gpu, BordeSoloCambiaCercaDelEscalon) {
       const std::size_t i = (std::size_t{y} * w + x) * 4;
       const int d = std::abs(int(cuantizar16(gpu[i])) - int(cuantizar16(cpu[i])));
       const bool cerca = std::abs(int(x) - int(w / 2)) <= 7 || std::abs(int(x) - int(w / 2 - 1)) <= 7;
-      if (!cerca) EXPECT_LE(d, 2) << x << "," << y;
+      if (!cerca) {
+        EXPECT_LE(d, 2) << x << "," << y;
+      }
       if (d > 2) alguno_distinto = true;
     }
   EXPECT_TRUE(alguno_distinto);

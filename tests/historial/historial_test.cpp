@@ -168,7 +168,9 @@ TEST(EscanerHistorial, NuncaMasPermisivoQueElLectorJson) {
       const std::size_t pos = azar() % t.size();
       t[pos] = bytes[azar() % bytes.size()];
     }
-    if (historial_desde_json(t).ok()) EXPECT_TRUE(parsear_valor(t, kProfundidadHistorial).ok()) << t;
+    if (historial_desde_json(t).ok()) {
+      EXPECT_TRUE(parsear_valor(t, kProfundidadHistorial).ok()) << t;
+    }
   }
 }
 
