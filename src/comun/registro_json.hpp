@@ -36,6 +36,9 @@ bool tiene_no_finito(const Ordenado& registro);
 
 // A parsed document that keeps key order, repeated keys and where each value starts.
 struct Nodo {
+  // Declared, not implicit: clang 14 with libstdc++ cannot instantiate pair<string, Nodo>
+  // while checking the implicit constructor of a class that holds it.
+  Nodo();
   enum class Tipo { Nulo, Booleano, Entero, Natural, Real, Texto, Arreglo, Objeto };
   Tipo tipo = Tipo::Nulo;
   bool booleano = false;
@@ -51,6 +54,7 @@ struct Nodo {
   // "línea L columna C"
   std::string posicion() const;
 };
+inline Nodo::Nodo() = default;
 
 inline constexpr int kProfundidadRegistro = 256;
 
