@@ -94,8 +94,9 @@ function mostrarFotoCargada(p, img, serie) {
   fotoActual.oriR90 = ori.rot90;
   fotoActual.oriFlipH = ori.flipH;
 
-  const nw = img.naturalWidth, nh = img.naturalHeight;
-  subirImagenAGPU(img, nw, nh);
+  // After a downscale for the GPU the picture's size is the uploaded one.
+  const subida = subirImagenAGPU(img, img.naturalWidth, img.naturalHeight);
+  const nw = subida ? subida.w : img.naturalWidth, nh = subida ? subida.h : img.naturalHeight;
   const cw = S.rot90 & 1 ? nh : nw, ch = S.rot90 & 1 ? nw : nh;
   const hint = document.getElementById("dropHint");
   if (hint) hint.style.display = "none";

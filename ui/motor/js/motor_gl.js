@@ -145,7 +145,9 @@ function reducirParaGPU(source, w, h) {
   return { fuente: c, w: nw, h: nh };
 }
 
-// The 8-bit photo upload (image or canvas of w x h pixels); ends the RAW mode.
+// The 8-bit photo upload (image or canvas of w x h pixels); ends the RAW mode. Returns the
+// uploaded size ({w, h}, smaller than asked after a MAX_TEXTURE_SIZE downscale), or nothing
+// when nothing was uploaded.
 function subirImagenAGPU(source, w, h) {
   if (!motorActivo() || !source) return;
   let fuente = source, ancho = w, alto = h;
@@ -173,6 +175,7 @@ function subirImagenAGPU(source, w, h) {
   fijarTamanoLienzos(t.w, t.h);
   programarSincronizarOverlay(15);
   renderGPU();
+  return { w: ancho, h: alto };
 }
 
 function cargarCartaCalibracion() {
