@@ -226,7 +226,9 @@ Resultado<Decodificada> decodificar_tiff_sin_excepciones(std::string_view bytes)
   auto img = crear_imagen(c.ancho, c.alto, 4, 8, true);
   if (!img) return error(rellenar(textos::kTiff, img.error()));
   auto* raster = reinterpret_cast<std::uint32_t*>(img->datos.data());
-  if (!TIFFReadRGBAImageOriented(t.get(), c.ancho, c.alto, raster, ORIENTATION_TOPLEFT, 0))
+  // stop_on_error: without it libtiff skips strips or tiles it cannot read and reports success,
+  // leaving those rows as the unfilled buffer held them.
+  if (!TIFFReadRGBAImageOriented(t.get(), c.ancho, c.alto, raster, ORIENTATION_TOPLEFT, 1))
     return error_tiff(f, textos::kDatosCortos);
   // Packed ABGR words to R, G, B, A bytes whatever the machine's byte order.
   for (std::size_t i = 0, n = img->pixeles(); i < n; ++i) {

@@ -247,6 +247,56 @@ TEST(Danados, BytesAlteradosNuncaRompenElDecodificador) {
   }
 }
 
+// An 8-bit min-is-white grey TIFF of 4 x 4 (a layout only libtiff's RGBA reader decodes),
+// one row per strip; `tiras_presentes` strips are in the file, the others point past its end.
+constexpr std::uint32_t kLadoTiff = 4;
+std::string tiff_rgba_con_tiras(std::uint32_t tiras_presentes) {
+  const std::uint32_t entradas = 8;
+  const std::uint32_t fuera = 8 + 2 + entradas * 12 + 4;  // strip offsets, then counts
+  const std::uint32_t datos = fuera + 8 * kLadoTiff;
+  std::string s = "II*";
+  s.push_back('\0');
+  u32le(s, 8);
+  u16le(s, entradas);
+  auto entrada = [&](std::uint16_t tag, std::uint16_t tipo, std::uint32_t cuenta, std::uint32_t v) {
+    u16le(s, tag);
+    u16le(s, tipo);
+    u32le(s, cuenta);
+    u32le(s, v);  // SHORT values: little-endian, so the low half comes first
+  };
+  entrada(256, 4, 1, kLadoTiff);
+  entrada(257, 4, 1, kLadoTiff);
+  entrada(258, 3, 1, 8);
+  entrada(259, 3, 1, 1);
+  entrada(262, 3, 1, 0);
+  entrada(273, 4, kLadoTiff, fuera);
+  entrada(278, 4, 1, 1);
+  entrada(279, 4, kLadoTiff, fuera + 4 * kLadoTiff);
+  u32le(s, 0);
+  for (std::uint32_t i = 0; i < kLadoTiff; ++i)
+    u32le(s, i < tiras_presentes ? datos + i * kLadoTiff : 0x00F00000u + i * kLadoTiff);
+  for (std::uint32_t i = 0; i < kLadoTiff; ++i) u32le(s, kLadoTiff);
+  for (std::uint32_t i = 0; i < tiras_presentes * kLadoTiff; ++i) s.push_back(static_cast<char>(i * 16));
+  return s;
+}
+
+// libtiff's RGBA reader skips strips it cannot read unless told to stop: a TIFF whose pixel
+// data is missing must fail, not decode to a picture of whatever the buffer held.
+TEST(Danados, TiffDelLectorRgbaSinTirasFalla) {
+  auto entero = decodificar(tiff_rgba_con_tiras(kLadoTiff));
+  ASSERT_TRUE(entero) << entero.error();
+  ASSERT_EQ(entero->imagen.canales, 3);
+  ASSERT_EQ(entero->imagen.datos.size(), 3u * kLadoTiff * kLadoTiff);
+  for (std::size_t i = 0; i < entero->imagen.datos.size(); ++i)
+    EXPECT_EQ(entero->imagen.datos[i], static_cast<std::uint8_t>(255 - (i / 3) * 16)) << i;
+  for (std::uint32_t presentes : {0u, 1u, 3u}) {
+    SCOPED_TRACE(presentes);
+    auto r = decodificar(tiff_rgba_con_tiras(presentes));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().rfind("TIFF", 0), 0u) << r.error();
+  }
+}
+
 TEST(Danados, ContenidoDesconocidoVacioYDecodificadorEquivocado) {
   EXPECT_FALSE(decodificar(""));
   EXPECT_FALSE(decodificar("GIF89a\x01\0\x01\0"));
