@@ -2,7 +2,8 @@
 """Writes the image decoder fuzz seeds into fuzz/corpus/codec/: small PNGs of every colour
 type and TIFFs of the layouts the decoder reads itself (written here by hand), three tiny
 WebPs (lossy, lossless, with alpha), the camera JPEGs of ../shared/fixtures/camaras and a
-cut-short copy of a real photograph (a damaged but decodable JPEG)."""
+cut-short copy of a real photograph (a damaged but decodable JPEG), and the inputs
+the fuzzer found."""
 import base64
 import pathlib
 import struct
@@ -94,6 +95,12 @@ WEBP = {
     "webp_alfa": "UklGRkoAAABXRUJQVlA4WAoAAAAQAAAAAAAAAAAAQUxQSAwAAAARBxAR/Q9ERP8DAABWUDggGAAAABQBAJ0BKgEAAQAAAP4AAA3AAP7mtQAAAA==",
 }
 
+# Inputs the fuzzer found, kept as seeds: a TIFF of 228 bytes announcing 27396 x 17481 grey
+# with one strip of data, which libtiff's RGBA reader once "decoded" over an unfilled buffer.
+REGRESIONES = {
+    "regresion_tiff_tiras_ausentes": "SUkqAGYAAAAIAAgACAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA6gAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAECAwQFBgcICQoLDA0ODxARoBMUFRYXCgAAAQMAAQAAAARrAAABAQMAAQAAAElEQVQCAQMAAwAAAAgAAAADAQMAAQAAAAEAAAAGAQMBAAAAAAAANQARAQQAAQAAAE4AAAAVAQMAAQAAAAMAAAAWAQMAAQAAAAIAAAAXAQQAAQAAABgAAAAcAQMAAQAAAAEAAAAAAAAA",
+}
+
 CAMARAS = ["ExifTool.jpg", "Canon.jpg", "Panasonic.jpg", "NikonD70.jpg", "FujiFilm.jpg", "Olympus.jpg"]
 
 
@@ -118,6 +125,8 @@ def main():
         "tiff_paleta": tiff(2, 1, 8, 1, 3, b"\x00\x01"),
     }
     for nombre, b64 in WEBP.items():
+        semillas[nombre] = base64.b64decode(b64)
+    for nombre, b64 in REGRESIONES.items():
         semillas[nombre] = base64.b64decode(b64)
     for nombre in CAMARAS:
         semillas["jpeg_" + nombre.replace(".", "_")] = (FIXTURES / "camaras" / nombre).read_bytes()
