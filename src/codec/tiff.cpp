@@ -165,8 +165,12 @@ bool leer_directo(TIFF* t, const Campos& c, Imagen& img) {
     TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
     const tmsize_t tam = TIFFTileSize(t);
     const std::uint64_t fila_tesela = std::uint64_t{tw} * c.muestras * bps;
-    if (tw == 0 || th == 0 || tam <= 0 || static_cast<std::uint64_t>(tam) < fila_tesela * th) return false;
-    std::vector<unsigned char> tesela(static_cast<std::size_t>(tam));
+    // A tile is bounded like libtiff's own buffers and not zero-filled (a header may announce
+    // a tile of gigabytes over a picture of a few pixels; TIFFReadTile fills it or fails).
+    if (tw == 0 || th == 0 || tam <= 0 || tam > kMaxAsignacionTiff ||
+        static_cast<std::uint64_t>(tam) < fila_tesela * th)
+      return false;
+    Bytes tesela(static_cast<std::size_t>(tam));
     for (std::uint32_t y0 = 0; y0 < c.alto; y0 += th) {
       for (std::uint32_t x0 = 0; x0 < c.ancho; x0 += tw) {
         if (TIFFReadTile(t, tesela.data(), x0, y0, 0, 0) < 0) return false;
@@ -187,7 +191,7 @@ bool leer_directo(TIFF* t, const Campos& c, Imagen& img) {
   // Separate planes: one scanline per sample, scattered into the interleaved row.
   const std::size_t fila_plano = std::size_t{c.ancho} * bps;
   if (TIFFScanlineSize64(t) != fila_plano) return false;
-  std::vector<unsigned char> plano(fila_plano);
+  Bytes plano(fila_plano);  // TIFFReadScanline fills it or fails
   for (std::uint16_t s = 0; s < c.muestras; ++s) {
     for (std::uint32_t y = 0; y < c.alto; ++y) {
       if (TIFFReadScanline(t, plano.data(), y, s) < 0) return false;
@@ -212,7 +216,9 @@ Resultado<Decodificada> decodificar_tiff_sin_excepciones(std::string_view bytes)
   Decodificada r;
   r.formato = Formato::tiff;
   if (es_directo(c)) {
-    auto img = crear_imagen(c.ancho, c.alto, c.muestras, c.bits);
+    // Not zero-filled: leer_directo writes every byte when it succeeds, and a header with no
+    // data behind it fails before the pages it announced are touched.
+    auto img = crear_imagen(c.ancho, c.alto, c.muestras, c.bits, true);
     if (!img) return error(rellenar(textos::kTiff, img.error()));
     if (leer_directo(t.get(), c, *img)) {
       r.imagen = std::move(img.valor());

@@ -1,5 +1,6 @@
 // Hostile and damaged inputs: size bombs, every truncation, JPEG warnings, per-call error texts.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <thread>
@@ -294,6 +295,81 @@ TEST(Danados, TiffDelLectorRgbaSinTirasFalla) {
     auto r = decodificar(tiff_rgba_con_tiras(presentes));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().rfind("TIFF", 0), 0u) << r.error();
+  }
+}
+
+// A TIFF read by the direct reader (8 or 16-bit RGB or RGBA, uncompressed) announcing
+// `ancho` x `alto`, in one strip or, with `tesela_ancho`, in tiles of tesela_ancho x
+// tesela_alto; only 16 bytes of pixel data follow the header.
+std::string tiff_directo_sin_datos(std::uint32_t ancho, std::uint32_t alto, std::uint16_t muestras,
+                                   std::uint16_t bits, std::uint32_t tesela_ancho = 0,
+                                   std::uint32_t tesela_alto = 0) {
+  const bool teselas = tesela_ancho != 0;
+  const std::uint32_t entradas = (teselas ? 10 : 9) + (muestras == 4 ? 1 : 0);
+  const std::uint32_t fuera = 8 + 2 + entradas * 12 + 4;  // BitsPerSample, then the data
+  std::string s = "II*";
+  s.push_back('\0');
+  u32le(s, 8);
+  u16le(s, static_cast<std::uint16_t>(entradas));
+  auto entrada = [&](std::uint16_t tag, std::uint16_t tipo, std::uint32_t cuenta, std::uint32_t v) {
+    u16le(s, tag);
+    u16le(s, tipo);
+    u32le(s, cuenta);
+    u32le(s, v);
+  };
+  entrada(256, 4, 1, ancho);
+  entrada(257, 4, 1, alto);
+  entrada(258, 3, muestras, fuera);
+  entrada(259, 3, 1, 1);
+  entrada(262, 3, 1, 2);
+  if (!teselas) entrada(273, 4, 1, fuera + 8);
+  entrada(277, 3, 1, muestras);
+  if (teselas) {
+    entrada(322, 4, 1, tesela_ancho);
+    entrada(323, 4, 1, tesela_alto);
+    entrada(324, 4, 1, fuera + 8);
+    entrada(325, 4, 1, 16);
+  } else {
+    entrada(278, 4, 1, 1);
+    entrada(279, 4, 1, 16);
+  }
+  if (muestras == 4) entrada(338, 3, 1, 2);
+  u32le(s, 0);
+  for (int i = 0; i < 4; ++i) u16le(s, i < muestras ? bits : 0);
+  s += std::string(16, '\x40');
+  return s;
+}
+
+long pico_residente_kb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// The buffers of a decoder are not zero-filled first: a header with no data behind it fails
+// without touching the gigabytes it announced.
+TEST(Danados, TiffDirectoSinDatosNoTocaLoAnunciado) {
+  struct Caso {
+    const char* nombre;
+    std::string bytes;
+  };
+  const Caso casos[] = {
+      // 512 x 2 RGB in tiles of 32768 x 16384: one tile of 1.6 GB.
+      {"tesela", tiff_directo_sin_datos(512, 2, 3, 8, 32768, 16384)},
+      // 22000 x 22000 RGBA at 16 bits: a 3.9 GB picture under the pixel limit.
+      {"imagen", tiff_directo_sin_datos(22000, 22000, 4, 16)},
+      // Tiles of 65536 x 65536: 12 GB, over what libtiff allocates for itself.
+      {"tesela enorme", tiff_directo_sin_datos(512, 2, 3, 8, 65536, 65536)},
+  };
+  // In rising order of size: the resident peak is a high-water mark.
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    ASSERT_LT(c.bytes.size(), 1024u);
+    const long antes = pico_residente_kb();
+    auto r = decodificar(c.bytes);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().rfind("TIFF", 0), 0u) << r.error();
+    EXPECT_LT(pico_residente_kb() - antes, 512L * 1024) << "KB de más en el pico residente";
   }
 }
 
