@@ -16,7 +16,7 @@
 #include "historial/historial.hpp"
 #include "lotes/exif_sintetico.hpp"
 #include "lotes/lote.hpp"
-#include "recetas/carpeta_temporal.hpp"
+#include "soporte/carpeta_temporal.hpp"
 #include "recetas/sidecar.hpp"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include "estomago/cargar_foto.hpp"
 #include "estomago/lectura_foto.hpp"
 #include "estomago/preview_jpeg.hpp"
-#include "estomago/textos_miniaturas.hpp"
+#include "estomago/textos.hpp"
 #include "estomago/tipos_foto.hpp"
 
 namespace quill::estomago {

@@ -5,7 +5,7 @@
 #include "comun/registro_json.hpp"
 #include "estomago/cargar_foto.hpp"
 #include "estomago/foto_cargada.hpp"
-#include "estomago/textos_miniaturas.hpp"
+#include "estomago/textos.hpp"
 
 namespace quill::estomago {
 

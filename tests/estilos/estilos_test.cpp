@@ -4,7 +4,7 @@
 
 #include "estilos/biblioteca.hpp"
 #include "estilos/estilo.hpp"
-#include "recetas/carpeta_temporal.hpp"
+#include "soporte/carpeta_temporal.hpp"
 
 namespace fs = std::filesystem;
 

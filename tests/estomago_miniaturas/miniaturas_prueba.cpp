@@ -4,6 +4,7 @@
 #include <fstream>
 #include <thread>
 
+#include "soporte/carpeta_temporal.hpp"
 #include "codec/base64.hpp"
 #include "codec/codificar.hpp"
 #include "codec/decodificar.hpp"
@@ -16,14 +17,7 @@ using namespace quill::estomago;
 
 namespace {
 
-struct Carpeta {
-  fs::path p;
-  Carpeta() {
-    char t[] = "/tmp/quill-mini-XXXXXX";
-    p = ::mkdtemp(t);
-  }
-  ~Carpeta() { fs::remove_all(p); }
-};
+using Carpeta = prueba::CarpetaTemporal;
 
 std::string jpeg(std::uint32_t w, std::uint32_t h) {
   auto img = codec::crear_imagen(w, h, 3, 8);
@@ -57,26 +51,26 @@ TEST(Miniaturas, FotoRealYErrores) {
   EXPECT_EQ(img.ancho, 96u);
   EXPECT_EQ(img.alto, 60u);
   // Small pictures are enlarged; 96 x 96 stays.
-  escribir(c.p / "chica.jpg", jpeg(50, 20));
-  EXPECT_EQ(decodificar_url(*hacer_miniatura(c.p / "chica.jpg")).ancho, 96u);
-  escribir(c.p / "justa.jpg", jpeg(96, 96));
-  EXPECT_EQ(decodificar_url(*hacer_miniatura(c.p / "justa.jpg")).alto, 96u);
+  escribir(c / "chica.jpg", jpeg(50, 20));
+  EXPECT_EQ(decodificar_url(*hacer_miniatura(c / "chica.jpg")).ancho, 96u);
+  escribir(c / "justa.jpg", jpeg(96, 96));
+  EXPECT_EQ(decodificar_url(*hacer_miniatura(c / "justa.jpg")).alto, 96u);
   // The decoder follows the extension: PNG bytes under a .jpg name fail here.
   auto png = codec::crear_imagen(4, 4, 3, 8);
-  escribir(c.p / "falsa.jpg", *codec::codificar_png(*png));
-  auto r = hacer_miniatura(c.p / "falsa.jpg");
+  escribir(c / "falsa.jpg", *codec::codificar_png(*png));
+  auto r = hacer_miniatura(c / "falsa.jpg");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().rfind("Error abriendo imagen: ", 0), 0u);
-  EXPECT_EQ(hacer_miniatura(c.p / "no_existe.png").error().rfind("Error abriendo imagen: ", 0), 0u);
+  EXPECT_EQ(hacer_miniatura(c / "no_existe.png").error().rfind("Error abriendo imagen: ", 0), 0u);
   // A RAW whose only JPEG run is 16,384 bytes has no preview.
   std::string raw(40000, '\0');
   std::string run = jpeg(8, 8);
   run.resize(16384 - 2, '\0');
   run += "\xFF\xD9";
   raw.replace(100, run.size(), run);
-  escribir(c.p / "x.nef", raw);
+  escribir(c / "x.nef", raw);
   for (int i = 0; i < 2; ++i)  // not cached: the file is read again
-    EXPECT_EQ(archivista_miniatura(c.p / "x.nef").error(), "RAW sin preview JPEG embebido");
+    EXPECT_EQ(archivista_miniatura(c / "x.nef").error(), "RAW sin preview JPEG embebido");
 }
 
 TEST(Miniaturas, TamanosPorFormatoYPreviewDeRaw) {
@@ -87,24 +81,24 @@ TEST(Miniaturas, TamanosPorFormatoYPreviewDeRaw) {
   struct Caso { std::uint32_t w, h; Tamano esperado; };
   const Caso casos[] = {{800, 600, {96, 72}}, {600, 800, {72, 96}}, {1, 1000, {1, 96}}, {770, 97, {96, 12}}};
   for (const auto& k : casos) {
-    escribir(c.p / "t.jpg", jpeg(k.w, k.h));
-    const auto m = decodificar_url(*hacer_miniatura(c.p / "t.jpg"));
+    escribir(c / "t.jpg", jpeg(k.w, k.h));
+    const auto m = decodificar_url(*hacer_miniatura(c / "t.jpg"));
     EXPECT_EQ((Tamano{m.ancho, m.alto}), k.esperado) << k.w << "x" << k.h;
   }
   // Other extensions get their own decoder.
-  escribir(c.p / "p.PNG", *codec::codificar_png(*img));
-  escribir(c.p / "t.tif", *codec::codificar_tiff(*img));
-  escribir(c.p / "w.webp", *codec::codificar_webp_sin_perdida(*img));
+  escribir(c / "p.PNG", *codec::codificar_png(*img));
+  escribir(c / "t.tif", *codec::codificar_tiff(*img));
+  escribir(c / "w.webp", *codec::codificar_webp_sin_perdida(*img));
   for (const char* n : {"p.PNG", "t.tif", "w.webp"}) {
-    auto u = hacer_miniatura(c.p / n);
+    auto u = hacer_miniatura(c / n);
     ASSERT_TRUE(u.ok()) << n << ": " << u.error();
     const auto m = decodificar_url(*u);
     EXPECT_EQ((Tamano{m.ancho, m.alto}), (Tamano{72, 96})) << n;
   }
   // 96 x 96 is encoded as decoded, without resampling.
   const std::string justa = jpeg(96, 96);
-  escribir(c.p / "justa.jpg", justa);
-  EXPECT_EQ(*hacer_miniatura(c.p / "justa.jpg"),
+  escribir(c / "justa.jpg", justa);
+  EXPECT_EQ(*hacer_miniatura(c / "justa.jpg"),
             codec::data_url("image/jpeg", *codec::codificar_jpeg(codec::decodificar(justa)->imagen, 72)));
   // A RAW gives its longest JPEG run, decoded by content, never its sensor data.
   std::string raw(5000, '\x11');
@@ -112,15 +106,15 @@ TEST(Miniaturas, TamanosPorFormatoYPreviewDeRaw) {
   raw += std::string(3000, '\x22');
   raw += *codec::codificar_jpeg(*img, 95);
   raw += std::string(7000, '\x33');
-  escribir(c.p / "cam.NEF", raw);
-  auto u = hacer_miniatura(c.p / "cam.NEF");
+  escribir(c / "cam.NEF", raw);
+  auto u = hacer_miniatura(c / "cam.NEF");
   ASSERT_TRUE(u.ok()) << u.error();
   const auto m = decodificar_url(*u);
   EXPECT_EQ((Tamano{m.ancho, m.alto}), (Tamano{72, 96}));
-  EXPECT_EQ(hacer_miniatura(c.p / "falta.cr2").error().rfind("Error leyendo RAW: ", 0), 0u);
+  EXPECT_EQ(hacer_miniatura(c / "falta.cr2").error().rfind("Error leyendo RAW: ", 0), 0u);
   std::string roto = std::string(100, '\0') + "\xFF\xD8\xFF\xE0" + std::string(20000, '\x44') + "\xFF\xD9";
-  escribir(c.p / "roto.dng", roto);
-  EXPECT_EQ(hacer_miniatura(c.p / "roto.dng").error().rfind("Error decodificando preview: ", 0), 0u);
+  escribir(c / "roto.dng", roto);
+  EXPECT_EQ(hacer_miniatura(c / "roto.dng").error().rfind("Error decodificando preview: ", 0), 0u);
 }
 
 TEST(Miniaturas, CachePrimeroEnEntrarPrimeroEnSalir) {
@@ -143,7 +137,7 @@ TEST(Miniaturas, ComandoFallosSinCacheYFallasConcurrentes) {
   auto ctx = contexto_nuevo();
   EXPECT_EQ(despachar_comando(Valor{{"cmd", "archivista_miniatura"}, {"ruta", ""}}, ctx),
             (Valor{{"msg", "Falta ruta"}, {"ok", false}}));
-  const fs::path f = c.p / "tarde.jpg";
+  const fs::path f = c / "tarde.jpg";
   EXPECT_EQ(despachar_comando(Valor{{"cmd", "archivista_miniatura"}, {"ruta", f.string()}}, ctx)["ok"], false);
   escribir(f, jpeg(300, 200));  // the failure was not cached
   EXPECT_EQ(despachar_comando(Valor{{"cmd", "archivista_miniatura"}, {"ruta", f.string()}}, ctx)["ok"], true);
@@ -151,7 +145,7 @@ TEST(Miniaturas, ComandoFallosSinCacheYFallasConcurrentes) {
   const Valor antes = despachar_comando(Valor{{"cmd", "archivista_miniatura"}, {"ruta", f.string()}}, ctx);
   escribir(f, jpeg(10, 300));
   EXPECT_EQ(despachar_comando(Valor{{"cmd", "archivista_miniatura"}, {"ruta", f.string()}}, ctx), antes);
-  const fs::path g = c.p / "varios.jpg";
+  const fs::path g = c / "varios.jpg";
   escribir(g, jpeg(640, 480));
   std::vector<std::thread> hilos;
   std::vector<std::string> urls(8);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 
+#include "soporte/carpeta_temporal.hpp"
 #include "codec/decodificar.hpp"
 #include "comun/archivo.hpp"
 #include "codec/base64.hpp"
@@ -24,14 +25,7 @@ using namespace quill::exportacion;
 
 namespace {
 
-struct Carpeta {
-  fs::path p;
-  Carpeta() {
-    char t[] = "/tmp/quill-16bit-XXXXXX";
-    p = ::mkdtemp(t);
-  }
-  ~Carpeta() { fs::remove_all(p); }
-};
+using Carpeta = prueba::CarpetaTemporal;
 
 // A mosaic with a gradient, so that every format's samples say something.
 fs::path dng_degradado(const fs::path& dir) {
@@ -83,7 +77,7 @@ TEST(Cuantizacion, RedondeoYLimites) {
 
 TEST(Exportar16Bit, TablaDeFormatosLeidaConLasBibliotecas) {
   Carpeta c;
-  const fs::path raw = dng_degradado(c.p);
+  const fs::path raw = dng_degradado(*c);
   const codec::Imagen img16 = esperada(raw, true), img8 = esperada(raw, false);
   struct Caso { const char* formato; codec::Formato esperado; bool de16; const char* informe; };
   const Caso casos[] = {
@@ -98,7 +92,7 @@ TEST(Exportar16Bit, TablaDeFormatosLeidaConLasBibliotecas) {
   };
   for (const auto& k : casos) {
     // The destination's extension plays no part: every file is named .tiff.
-    const fs::path f = c.p / (std::string("salida_") + k.formato + ".tiff");
+    const fs::path f = c / (std::string("salida_") + k.formato + ".tiff");
     auto r = exportar_16bit_raw(raw, f, 2, ParamsExportGpu{}, 0, 0, k.formato);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->rfind(k.informe, 0), 0u) << *r;
@@ -131,26 +125,26 @@ TEST(Exportar16Bit, TablaDeFormatosLeidaConLasBibliotecas) {
 
 TEST(Exportar16Bit, RedimensionYErrores) {
   Carpeta c;
-  const fs::path raw = dng_plano(c.p);
-  auto r = exportar_16bit_raw(raw, c.p / "r.png", 2, ParamsExportGpu{}, 20, 10, "png");
+  const fs::path raw = dng_plano(*c);
+  auto r = exportar_16bit_raw(raw, c / "r.png", 2, ParamsExportGpu{}, 20, 10, "png");
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_NE(r->find("20×10 px"), std::string::npos);
-  const auto redim = codec::decodificar(*leer_archivo(c.p / "r.png", 1 << 20));
+  const auto redim = codec::decodificar(*leer_archivo(c / "r.png", 1 << 20));
   EXPECT_EQ(redim->imagen.ancho, 20u);
   EXPECT_EQ(redim->imagen.alto, 10u);
   EXPECT_EQ(redim->imagen.bits, 16);  // resampled as 16-bit
-  r = exportar_16bit_raw(raw, c.p / "w.png", 2, ParamsExportGpu{}, 20, 0, "png");
+  r = exportar_16bit_raw(raw, c / "w.png", 2, ParamsExportGpu{}, 20, 0, "png");
   EXPECT_NE(r->find("48×32 px"), std::string::npos);
-  r = exportar_16bit_raw(raw, c.p / "s.png", 2, ParamsExportGpu{}, 48, 32, "png");
+  r = exportar_16bit_raw(raw, c / "s.png", 2, ParamsExportGpu{}, 48, 32, "png");
   EXPECT_NE(r->find("48×32 px"), std::string::npos);
   // A decoder error is returned as it is and nothing is written.
-  { std::ofstream(c.p / "falso.nef") << "no es un raw"; }
-  r = exportar_16bit_raw(c.p / "falso.nef", c.p / "nada.tiff", 2, ParamsExportGpu{}, 0, 0, "tiff");
+  { std::ofstream(c / "falso.nef") << "no es un raw"; }
+  r = exportar_16bit_raw(c / "falso.nef", c / "nada.tiff", 2, ParamsExportGpu{}, 0, 0, "tiff");
   ASSERT_FALSE(r.ok());
-  EXPECT_FALSE(fs::exists(c.p / "nada.tiff"));
+  EXPECT_FALSE(fs::exists(c / "nada.tiff"));
   // Over an existing file: written whole through a temporary file, its permissions kept; a
   // failed write leaves the old file as it was and no temporary file behind.
-  const fs::path viejo = c.p / "viejo.tiff";
+  const fs::path viejo = c / "viejo.tiff";
   { std::ofstream(viejo) << "anterior"; }
   fs::permissions(viejo, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   fijar_fallo_escritura([](const fs::path&) { return std::string("disco lleno"); });
@@ -168,10 +162,10 @@ TEST(Exportar16Bit, RedimensionYErrores) {
   EXPECT_EQ(fs::status(viejo).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   std::size_t archivos = 0;
-  for (const auto& e : fs::directory_iterator(c.p)) archivos += e.path().filename().string()[0] == '.';
+  for (const auto& e : fs::directory_iterator(*c)) archivos += e.path().filename().string()[0] == '.';
   EXPECT_EQ(archivos, 0u) << "temporary files left";
   // An unwritable destination keeps the 16-bit failure text.
-  r = exportar_16bit_raw(raw, c.p / "no" / "x.tiff", 2, ParamsExportGpu{}, 0, 0, "tiff");
+  r = exportar_16bit_raw(raw, c / "no" / "x.tiff", 2, ParamsExportGpu{}, 0, 0, "tiff");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().rfind("Error guardando 16-bit: ", 0), 0u);
 }
@@ -191,13 +185,13 @@ TEST(ComandosExportacion, DialogoYValoresPorDefecto) {
   EXPECT_EQ(despachar_comando(Valor{{"cmd", "exportar_16bit_raw"}, {"params", 3}}, ctx),
             (Valor{{"cancelado", true}, {"ok", true}}));
   EXPECT_EQ(vistos.back().nombre_inicial, "quillmere_16bit.tiff");
-  respuesta = (c.p / "x.tiff").string();
-  const fs::path raw = dng_plano(c.p);
+  respuesta = (c / "x.tiff").string();
+  const fs::path raw = dng_plano(*c);
   const Valor r = despachar_comando(Valor{{"cmd", "exportar_16bit_raw"}, {"ruta_raw", raw.string()},
                                           {"params", Valor{{"ev", 1}}}},
                                     ctx);
   EXPECT_EQ(r["ok"], true) << r.dump();
-  EXPECT_TRUE(fs::exists(c.p / "x.tiff"));
+  EXPECT_TRUE(fs::exists(c / "x.tiff"));
   plataforma::fijar_backend_dialogos(nullptr);
 }
 
@@ -212,11 +206,11 @@ TEST(ComandosExportacion, CancelarNoLlamaNadaYFaltaRuta) {
   // Nothing is validated before the dialog, and a cancel calls no export: a RAW path that
   // does not exist and an empty picture still give exactly the cancel reply.
   const Valor cancelado{{"cancelado", true}, {"ok", true}};
-  EXPECT_EQ(despachar_comando(Valor{{"cmd", "exportar_16bit_raw"}, {"ruta_raw", (c.p / "no.dng").string()}}, ctx),
+  EXPECT_EQ(despachar_comando(Valor{{"cmd", "exportar_16bit_raw"}, {"ruta_raw", (c / "no.dng").string()}}, ctx),
             cancelado);
   EXPECT_EQ(despachar_comando(Valor{{"cmd", "exportar_imagen"}, {"data_url", ""}}, ctx), cancelado);
   EXPECT_EQ(dialogos, 2);
-  EXPECT_TRUE(fs::is_empty(c.p));
+  EXPECT_TRUE(fs::is_empty(*c));
   plataforma::fijar_backend_dialogos(nullptr);
   for (const Valor& ruta : {Valor(), Valor(""), Valor(7), Valor::array({"a.jpg"})}) {
     Valor pet{{"cmd", "archivista_miniatura"}};
@@ -227,17 +221,17 @@ TEST(ComandosExportacion, CancelarNoLlamaNadaYFaltaRuta) {
 
 TEST(ComandosExportacion, ParametrosIlegiblesDanLosValoresPorDefecto) {
   Carpeta c;
-  const fs::path raw = dng_degradado(c.p);
+  const fs::path raw = dng_degradado(*c);
   std::optional<std::string> destino;
   plataforma::fijar_backend_dialogos([&](const plataforma::PeticionDialogo&) { return destino; });
   auto ctx = contexto_nuevo();
   auto exportar = [&](const char* nombre, const Valor* params) {
-    destino = (c.p / nombre).string();
+    destino = (c / nombre).string();
     Valor pet{{"cmd", "exportar_16bit_raw"}, {"ruta_raw", raw.string()}, {"formato", "png"}};
     if (params) pet["params"] = *params;
     const Valor r = despachar_comando(pet, ctx);
     EXPECT_EQ(r["ok"], true) << r.dump();
-    return *leer_archivo(c.p / nombre, 1 << 24);
+    return *leer_archivo(c / nombre, 1 << 24);
   };
   const std::string por_defecto = exportar("defecto.png", nullptr);
   const Valor solo_ev{{"ev", 1}}, numero(3), texto("x");
@@ -250,21 +244,21 @@ TEST(ComandosExportacion, ParametrosIlegiblesDanLosValoresPorDefecto) {
   const Valor como_defecto = Valor::array({0, 0.35, 0, 0, 0, 0, 0, 0, 1, 0, false});
   EXPECT_EQ(exportar("arreglo.png", &como_defecto), por_defecto);
   // The export's own failure comes back unchanged, with ok false.
-  destino = (c.p / "x.tiff").string();
-  const Valor r = despachar_comando(Valor{{"cmd", "exportar_16bit_raw"}, {"ruta_raw", (c.p / "no.dng").string()}}, ctx);
+  destino = (c / "x.tiff").string();
+  const Valor r = despachar_comando(Valor{{"cmd", "exportar_16bit_raw"}, {"ruta_raw", (c / "no.dng").string()}}, ctx);
   EXPECT_EQ(r["ok"], false);
-  EXPECT_EQ(r["msg"], exportar_16bit_raw((c.p / "no.dng").string(), c.p / "y.tiff", 2, {}, 0, 0, "tiff").error());
+  EXPECT_EQ(r["msg"], exportar_16bit_raw((c / "no.dng").string(), c / "y.tiff", 2, {}, 0, 0, "tiff").error());
   // exportar_imagen's defaults: JPEG, "sRGB", suggested "quillmere.jpg".
   std::string sugerido;
   plataforma::fijar_backend_dialogos([&](const plataforma::PeticionDialogo& p) {
     sugerido = p.nombre_inicial;
-    return std::optional<std::string>((c.p / "pagina").string());
+    return std::optional<std::string>((c / "pagina").string());
   });
   auto png = codec::crear_imagen(8, 8, 4, 8);
   const Valor ri = despachar_comando(
       Valor{{"cmd", "exportar_imagen"}, {"data_url", codec::data_url("image/png", *codec::codificar_png(*png))}}, ctx);
   plataforma::fijar_backend_dialogos(nullptr);
-  EXPECT_EQ(ri, (Valor{{"msg", "Exportado " + (c.p / "pagina").string() + " (8×8 px · sRGB)"}, {"ok", true}}));
+  EXPECT_EQ(ri, (Valor{{"msg", "Exportado " + (c / "pagina").string() + " (8×8 px · sRGB)"}, {"ok", true}}));
   EXPECT_EQ(sugerido, "quillmere.jpg");
-  EXPECT_EQ(codec::detectar_formato(*leer_archivo(c.p / "pagina", 1 << 20)), codec::Formato::jpeg);
+  EXPECT_EQ(codec::detectar_formato(*leer_archivo(c / "pagina", 1 << 20)), codec::Formato::jpeg);
 }

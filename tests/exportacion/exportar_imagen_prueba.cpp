@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "soporte/carpeta_temporal.hpp"
 #include "codec/base64.hpp"
 #include "codec/codificar.hpp"
 #include "codec/decodificar.hpp"
@@ -17,14 +18,7 @@ using namespace quill::exportacion;
 
 namespace {
 
-struct Carpeta {
-  fs::path p;
-  Carpeta() {
-    char t[] = "/tmp/quill-export-XXXXXX";
-    p = ::mkdtemp(t);
-  }
-  ~Carpeta() { fs::remove_all(p); }
-};
+using Carpeta = prueba::CarpetaTemporal;
 
 // An RGBA picture of w x h with a gradient and varying alpha, as the page's canvas sends it.
 codec::Imagen lienzo(std::uint32_t w, std::uint32_t h) {
@@ -85,7 +79,7 @@ TEST(ExportarImagen, FormatosYAlfa) {
       {"webp", "cmyk", codec::Formato::webp, 3},
   };
   for (const auto& k : casos) {
-    const fs::path f = c.p / (std::string("salida_") + k.formato + k.espacio);
+    const fs::path f = c / (std::string("salida_") + k.formato + k.espacio);
     auto r = exportar_imagen(url, f, 0, 0, k.formato, k.espacio);
     ASSERT_TRUE(r.ok()) << k.formato << ": " << r.error();
     EXPECT_EQ(*r, "Exportado " + f.string() + " (10×6 px · " + k.espacio + ")");
@@ -105,7 +99,7 @@ TEST(ExportarImagen, FormatosYAlfa) {
 TEST(ExportarImagen, JpegXlSinPerdidaYTamanoExacto) {
   Carpeta c;
   const std::string url = data_url_png(10, 6);
-  const fs::path f = c.p / "a.jxl";
+  const fs::path f = c / "a.jxl";
   auto r = exportar_imagen(url, f, 0, 0, "JXL", "sRGB");
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(*r, "Exportado JPEG-XL " + f.string() + " (10×6 px · sRGB)");
@@ -116,41 +110,41 @@ TEST(ExportarImagen, JpegXlSinPerdidaYTamanoExacto) {
   EXPECT_EQ(j->alto, 6u);
   EXPECT_TRUE(mismos(j->datos, codec::a_rgb8(lienzo(10, 6)).datos));
   // Exact resize without keeping the aspect ratio; the report names the final size.
-  auto r2 = exportar_imagen(data_url_png(1000, 1000), c.p / "b.png", 1200, 300, "png", "sRGB");
+  auto r2 = exportar_imagen(data_url_png(1000, 1000), c / "b.png", 1200, 300, "png", "sRGB");
   ASSERT_TRUE(r2.ok());
   EXPECT_NE(r2->find("(1200×300 px · sRGB)"), std::string::npos) << *r2;
-  const auto d = leer(c.p / "b.png");
+  const auto d = leer(c / "b.png");
   EXPECT_EQ(d.imagen.ancho, 1200u);
   EXPECT_EQ(d.imagen.alto, 300u);
   EXPECT_EQ(d.imagen.canales, 4);
   // The decoded size asked for again: no resampling, the pixels stay.
-  ASSERT_TRUE(exportar_imagen(url, c.p / "igual.png", 10, 6, "png", "sRGB").ok());
-  EXPECT_TRUE(mismos(leer(c.p / "igual.png").imagen.datos, lienzo(10, 6).datos));
-  ASSERT_TRUE(exportar_imagen(url, c.p / "cero.png", 0, 6, "png", "sRGB").ok());
-  EXPECT_EQ(leer(c.p / "cero.png").imagen.ancho, 10u);
+  ASSERT_TRUE(exportar_imagen(url, c / "igual.png", 10, 6, "png", "sRGB").ok());
+  EXPECT_TRUE(mismos(leer(c / "igual.png").imagen.datos, lienzo(10, 6).datos));
+  ASSERT_TRUE(exportar_imagen(url, c / "cero.png", 0, 6, "png", "sRGB").ok());
+  EXPECT_EQ(leer(c / "cero.png").imagen.ancho, 10u);
   // A data URL without a comma is decoded whole.
   const std::string sin_coma = url.substr(url.find(',') + 1);
-  EXPECT_TRUE(exportar_imagen(sin_coma, c.p / "c.png", 0, 0, "png", "sRGB").ok());
+  EXPECT_TRUE(exportar_imagen(sin_coma, c / "c.png", 0, 0, "png", "sRGB").ok());
 }
 
 TEST(ExportarImagen, ErroresNoEscribenNada) {
   Carpeta c;
-  auto r = exportar_imagen("data:image/png;base64,@@@", c.p / "x.png", 0, 0, "png", "sRGB");
+  auto r = exportar_imagen("data:image/png;base64,@@@", c / "x.png", 0, 0, "png", "sRGB");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().rfind("Error decodificando imagen de exportación: ", 0), 0u);
-  r = exportar_imagen("data:image/png;base64," + codec::codificar_base64("no es imagen"), c.p / "x.png", 0, 0,
+  r = exportar_imagen("data:image/png;base64," + codec::codificar_base64("no es imagen"), c / "x.png", 0, 0,
                       "png", "sRGB");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().rfind("Error cargando buffer para exportar: ", 0), 0u);
-  r = exportar_imagen(data_url_png(4, 4), c.p / "no" / "x.jpg", 0, 0, "jpg", "sRGB");
+  r = exportar_imagen(data_url_png(4, 4), c / "no" / "x.jpg", 0, 0, "jpg", "sRGB");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().rfind("Error guardando JPEG: ", 0), 0u);
-  r = exportar_imagen(data_url_png(4, 4), c.p / "no" / "x.jxl", 0, 0, "jxl", "sRGB");
+  r = exportar_imagen(data_url_png(4, 4), c / "no" / "x.jxl", 0, 0, "jxl", "sRGB");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().rfind("Error escribiendo archivo JPEG-XL: ", 0), 0u);
-  EXPECT_TRUE(fs::is_empty(c.p));
+  EXPECT_TRUE(fs::is_empty(*c));
   // A write that fails over an existing file leaves it whole, with each format's text.
-  const fs::path viejo = c.p / "viejo";
+  const fs::path viejo = c / "viejo";
   { std::ofstream(viejo) << "anterior"; }
   fijar_fallo_escritura([](const fs::path&) { return std::string("disco lleno"); });
   const std::pair<const char*, const char*> fallos[] = {
@@ -166,6 +160,6 @@ TEST(ExportarImagen, ErroresNoEscribenNada) {
   fijar_fallo_escritura(nullptr);
   EXPECT_EQ(*leer_archivo(viejo, 100), "anterior");
   std::size_t entradas = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(c.p)) ++entradas;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(*c)) ++entradas;
   EXPECT_EQ(entradas, 1u);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "soporte/carpeta_temporal.hpp"
 #include "exportacion/exportar_16bit.hpp"
 #include "exportacion/revelado_cpu.hpp"
 #include "exportacion/shader_revelado.hpp"
@@ -170,14 +171,7 @@ TEST_F(Gpu, LaCapaDeValidacionVigila) {
 }
 
 namespace {
-struct Carpeta {
-  fs::path p;
-  Carpeta() {
-    char t[] = "/tmp/quill-gpu-XXXXXX";
-    p = ::mkdtemp(t);
-  }
-  ~Carpeta() { fs::remove_all(p); }
-};
+using Carpeta = prueba::CarpetaTemporal;
 
 fs::path dng(const fs::path& dir) {
   prueba::DngSintetico d;
@@ -191,19 +185,19 @@ fs::path dng(const fs::path& dir) {
 
 TEST_F(Gpu, EtiquetasDelInformePorCamino) {
   Carpeta c;
-  const fs::path raw = dng(c.p);
-  auto r = exportar_16bit_raw(raw, c.p / "g.tiff", 0, ParamsExportGpu{}, 0, 0, "tiff");
+  const fs::path raw = dng(*c);
+  auto r = exportar_16bit_raw(raw, c / "g.tiff", 0, ParamsExportGpu{}, 0, 0, "tiff");
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_NE(r->find(" · GPU f32 Compute · "), std::string::npos) << *r;
   // Tier 2 never asks for a Vulkan instance, even with a usable device.
   const auto antes = plataforma::gpu::instancias_creadas();
-  r = exportar_16bit_raw(raw, c.p / "c.tiff", 2, ParamsExportGpu{}, 0, 0, "tiff");
+  r = exportar_16bit_raw(raw, c / "c.tiff", 2, ParamsExportGpu{}, 0, 0, "tiff");
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_NE(r->find(" · CPU f32 Safe · "), std::string::npos) << *r;
   EXPECT_EQ(plataforma::gpu::instancias_creadas(), antes);
   // An injected device failure releases everything and falls back.
   plataforma::gpu::fijar_fallo_computo([](const std::string& s) { return s == "envio"; });
-  r = exportar_16bit_raw(raw, c.p / "f.tiff", 1, ParamsExportGpu{}, 0, 0, "tiff");
+  r = exportar_16bit_raw(raw, c / "f.tiff", 1, ParamsExportGpu{}, 0, 0, "tiff");
   plataforma::gpu::fijar_fallo_computo(nullptr);
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_NE(r->find(" · CPU f32 Fallback · "), std::string::npos) << *r;
@@ -215,7 +209,7 @@ TEST(GpuSinDriver, SinAdaptadorVaAlRespaldo) {
   auto frame = plano(8, 8, 0.5f, 0.5f, 0.5f);
   EXPECT_EQ(revelar(frame, 8, 8, 0, neutro()), Camino::CpuRespaldo);
   Carpeta c;
-  auto r = exportar_16bit_raw(dng(c.p), c.p / "s.png", 0, ParamsExportGpu{}, 0, 0, "png");
+  auto r = exportar_16bit_raw(dng(*c), c / "s.png", 0, ParamsExportGpu{}, 0, 0, "png");
   ::unsetenv("VK_ICD_FILENAMES");
   ::unsetenv("VK_DRIVER_FILES");
   ASSERT_TRUE(r.ok()) << r.error();

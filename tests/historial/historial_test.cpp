@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "recetas/carpeta_temporal.hpp"
+#include "soporte/carpeta_temporal.hpp"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include "comun/archivo.hpp"
 #include "lotes/exif_sintetico.hpp"
 #include "lotes/iso_foto.hpp"
-#include "recetas/carpeta_temporal.hpp"
+#include "soporte/carpeta_temporal.hpp"
 #include "recetas/sidecar.hpp"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include "comun/archivo.hpp"
 #include "main/despachador.hpp"
 #include "plataforma/dialogos.hpp"
-#include "recetas/carpeta_temporal.hpp"
+#include "soporte/carpeta_temporal.hpp"
 #include "recetas/receta.hpp"
 #include "recetas/sidecar.hpp"
 
