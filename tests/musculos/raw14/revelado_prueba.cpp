@@ -118,7 +118,7 @@ TEST(Reunion, BayerFactorUno) {
   }
 }
 
-// The Part's gathering written plainly, for any pattern: each class's members of the clipped
+// The gathering rule written plainly, for any pattern: each class's members of the clipped
 // window in row order, the centre as 4 × v with weight 4.
 Rgb reunir_referencia(const prueba::SensorMemoria& s, std::uint32_t x, std::uint32_t y) {
   const std::uint32_t w = s.base.ancho, h = s.base.alto;
