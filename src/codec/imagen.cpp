@@ -6,6 +6,7 @@
 
 #include "codec/detalle.hpp"
 #include "codec/textos.hpp"
+#include "comun/texto.hpp"
 
 namespace quill::codec {
 
@@ -159,16 +160,8 @@ std::string_view nombre_formato(Formato f) { return datos(f).nombre; }
 std::string_view tipo_mime(Formato f) { return datos(f).mime; }
 
 Formato formato_por_extension(std::string_view extension) {
-  for (const auto& e : kExtensiones) {
-    if (e.ext.size() != extension.size()) continue;
-    bool igual = true;
-    for (std::size_t i = 0; i < e.ext.size() && igual; ++i) {
-      char c = extension[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      igual = c == e.ext[i];
-    }
-    if (igual) return e.formato;
-  }
+  for (const auto& e : kExtensiones)
+    if (igual_sin_mayusculas_ascii(e.ext, extension)) return e.formato;
   return Formato::desconocido;
 }
 

@@ -21,11 +21,6 @@ std::string sin_prefijo(const char* que) {
 Resultado<Valor> parsear_valor(std::string_view texto, int profundidad_maxima) {
   if (texto.size() >= 3 && std::memcmp(texto.data(), "\xEF\xBB\xBF", 3) == 0)
     return error("marca de orden de bytes al inicio en la línea 1 columna 1");
-  if (auto nul = texto.find('\0'); nul != std::string_view::npos) {
-    // A NUL after the value is trailing content; one inside it is invalid. Either way an error,
-    // reported by the reader so the text names the position.
-    (void)nul;
-  }
   try {
     auto cb = [profundidad_maxima](int profundidad, Valor::parse_event_t ev, Valor&) {
       if ((ev == Valor::parse_event_t::object_start || ev == Valor::parse_event_t::array_start) &&
@@ -35,8 +30,8 @@ Resultado<Valor> parsear_valor(std::string_view texto, int profundidad_maxima) {
     };
     Valor v = Valor::parse(texto.begin(), texto.end(), cb, /*allow_exceptions=*/true,
                            /*ignore_comments=*/false);
-    if (texto.find('\0') != std::string_view::npos)
-      return error("byte NUL en el documento");
+    // The library's reader takes a NUL byte after the value for the end of the input.
+    if (texto.find('\0') != std::string_view::npos) return error("byte NUL en el documento");
     return v;
   } catch (const ProfundidadExcedida&) {
     return error("anidamiento demasiado profundo (más de " + std::to_string(profundidad_maxima) +

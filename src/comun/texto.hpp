@@ -22,6 +22,10 @@ std::string a_mayusculas(std::string_view utf8);
 // True when a sorts before b: both lower-cased, then compared byte by byte (shorter first).
 bool menor_sin_mayusculas(std::string_view a, std::string_view b);
 
+// Only the ASCII letters A-Z / a-z change; every other byte stays as it is.
+std::string ascii_minusculas(std::string_view s);
+std::string ascii_mayusculas(std::string_view s);
+
 // ASCII case-insensitive equality.
 bool igual_sin_mayusculas_ascii(std::string_view a, std::string_view b);
 

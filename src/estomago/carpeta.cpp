@@ -30,10 +30,7 @@ bool existe(const fs::path& p) {
 }
 
 std::string formato_listado(const fs::path& p) {
-  std::string ext = extension_de(p).value_or("");
-  for (char& c : ext)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return ext;
+  return ascii_mayusculas(extension_de(p).value_or(""));
 }
 
 }  // namespace

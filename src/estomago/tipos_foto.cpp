@@ -13,12 +13,6 @@ constexpr std::array<std::string_view, 9> kRaw{"dng", "nef", "cr2", "cr3", "arw"
                                                "raf", "orf", "rw2", "pef"};
 constexpr std::array<std::string_view, 6> kOtras{"jpg", "jpeg", "png", "tif", "tiff", "webp"};
 
-std::string ascii_minusculas(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 template <std::size_t N>
 bool en_tabla(const std::array<std::string_view, N>& tabla, std::string_view ext) {
   for (std::string_view e : tabla)
@@ -75,9 +69,7 @@ bool es_foto_soportada(const std::filesystem::path& ruta) {
 std::string formato_de(const std::filesystem::path& ruta) {
   auto ext = extension_de(ruta);
   if (!ext) return std::string(textos::kFormatoSinExtension);
-  for (char& c : *ext)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return *ext;
+  return ascii_mayusculas(*ext);
 }
 
 std::string nombre_de(const std::filesystem::path& ruta) {

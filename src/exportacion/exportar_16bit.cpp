@@ -9,6 +9,7 @@
 #include "codec/remuestreo.hpp"
 #include "comun/archivo.hpp"
 #include "comun/paralelo.hpp"
+#include "comun/texto.hpp"
 #include "exportacion/revelado_cpu.hpp"
 #include "exportacion/shader_revelado.hpp"
 #include "exportacion/textos.hpp"
@@ -19,16 +20,6 @@ namespace quill::exportacion {
 
 namespace {
 
-std::string minusculas_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-std::string mayusculas_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 enum class Salida { Png16, Tiff16, Webp8, Jxl8, Jpeg8 };
 
@@ -143,7 +134,7 @@ Resultado<std::string> exportar_16bit_raw(const std::string& ruta_raw, const std
     std::vector<float> valores = std::move(frame->pixeles_rgba);
     const Camino camino = revelar(valores, fw, fh, tier, p);
 
-    const std::string fmin = minusculas_ascii(formato);
+    const std::string fmin = ascii_minusculas(formato);
     const Salida salida = salida_de(fmin);
     const bool de16 = es16(salida);
     auto img = a_imagen(valores, fw, fh, de16);
@@ -172,13 +163,13 @@ Resultado<std::string> exportar_16bit_raw(const std::string& ruta_raw, const std
     std::snprintf(tiempo, sizeof tiempo, "%.0f", ms < 0 ? 0.0f : ms);
     const std::string dims = std::to_string(img->ancho) + "×" + std::to_string(img->alto) + " px · ";
     if (de16)
-      return "Exportado 16-bit real (" + mayusculas_ascii(fmin) + ") · " + dims + std::string(etiqueta(camino)) +
+      return "Exportado 16-bit real (" + ascii_mayusculas(fmin) + ") · " + dims + std::string(etiqueta(camino)) +
              " · " + tiempo + " ms";
-    return "Exportado (" + mayusculas_ascii(fmin) + ") · " + dims + std::string(etiqueta(camino)) + " · " + tiempo +
+    return "Exportado (" + ascii_mayusculas(fmin) + ") · " + dims + std::string(etiqueta(camino)) + " · " + tiempo +
            " ms";
   } catch (const std::exception& e) {
     // No memory for the frame or the buffers: the failure text of the format asked for.
-    const bool de16 = es16(salida_de(minusculas_ascii(formato)));
+    const bool de16 = es16(salida_de(ascii_minusculas(formato)));
     return error(std::string(de16 ? textos::kErrorGuardar16 : textos::kErrorGuardar8) + e.what());
   }
 }

@@ -7,18 +7,13 @@
 #include "codec/codificar.hpp"
 #include "codec/decodificar.hpp"
 #include "codec/remuestreo.hpp"
+#include "comun/texto.hpp"
 #include "exportacion/exportar_16bit.hpp"
 #include "exportacion/textos.hpp"
 
 namespace quill::exportacion {
 
 namespace {
-
-std::string minusculas_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 std::uint8_t a_byte(float x) {
   const long v = std::lround(x);
@@ -49,7 +44,7 @@ const Salida kSalidas[] = {
 };
 
 const Salida& salida_de(const std::string& formato) {
-  const std::string f = minusculas_ascii(formato);
+  const std::string f = ascii_minusculas(formato);
   for (const Salida& s : kSalidas)
     if (s.formato == f) return s;
   return kSalidas[std::size(kSalidas) - 1];  // JPEG
@@ -57,7 +52,7 @@ const Salida& salida_de(const std::string& formato) {
 
 }  // namespace
 
-bool es_espacio_cmyk(const std::string& espacio) { return espacio.size() == 4 && minusculas_ascii(espacio) == "cmyk"; }
+bool es_espacio_cmyk(const std::string& espacio) { return espacio.size() == 4 && ascii_minusculas(espacio) == "cmyk"; }
 
 void simular_tinta(std::uint8_t px[3]) {
   const float r = px[0] / 255.0f, g = px[1] / 255.0f, b = px[2] / 255.0f;

@@ -8,13 +8,6 @@ namespace quill::plataforma {
 
 namespace {
 
-std::string ascii_minusculas(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
-
 // Cuts a UTF-8 text to at most `n` characters, never inside a character.
 std::string cortar_caracteres(std::string_view s, std::size_t n) {
   std::size_t caracteres = 0, i = 0;

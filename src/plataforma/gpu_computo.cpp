@@ -423,24 +423,22 @@ ResultadoComputo ejecutar(const TrabajoComputo& t) {
   p.vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_COMPUTE, p.pl, 0, 1, &bg, 0, nullptr);
   p.vkCmdDispatch(cb, t.grupos_x, t.grupos_y, 1);
   // WebGPU orders these by itself; Vulkan needs them spelled out, or the copy reads stale data.
-  VkBufferMemoryBarrier escritura_a_copia{VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER};
-  escritura_a_copia.srcAccessMask = VK_ACCESS_SHADER_WRITE_BIT;
-  escritura_a_copia.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
-  escritura_a_copia.srcQueueFamilyIndex = escritura_a_copia.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  escritura_a_copia.buffer = p.dst.b;
-  escritura_a_copia.size = VK_WHOLE_SIZE;
-  p.vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 1,
-                         &escritura_a_copia, 0, nullptr);
+  auto barrera = [&](VkBuffer b, VkAccessFlags antes, VkAccessFlags despues, VkPipelineStageFlags etapa_antes,
+                     VkPipelineStageFlags etapa_despues) {
+    VkBufferMemoryBarrier m{VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER};
+    m.srcAccessMask = antes;
+    m.dstAccessMask = despues;
+    m.srcQueueFamilyIndex = m.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    m.buffer = b;
+    m.size = VK_WHOLE_SIZE;
+    p.vkCmdPipelineBarrier(cb, etapa_antes, etapa_despues, 0, 0, nullptr, 1, &m, 0, nullptr);
+  };
+  barrera(p.dst.b, VK_ACCESS_SHADER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
+          VK_PIPELINE_STAGE_TRANSFER_BIT);
   VkBufferCopy copia{0, 0, t.bytes_salida};
   if (t.bytes_salida) p.vkCmdCopyBuffer(cb, p.dst.b, p.lectura.b, 1, &copia);
-  VkBufferMemoryBarrier copia_a_host{VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER};
-  copia_a_host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-  copia_a_host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-  copia_a_host.srcQueueFamilyIndex = copia_a_host.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  copia_a_host.buffer = p.lectura.b;
-  copia_a_host.size = VK_WHOLE_SIZE;
-  p.vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1,
-                         &copia_a_host, 0, nullptr);
+  barrera(p.lectura.b, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_HOST_READ_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
+          VK_PIPELINE_STAGE_HOST_BIT);
   if (p.vkEndCommandBuffer(cb) != VK_SUCCESS) return fallar(Desenlace::Fallo, "end");
 
   VkFenceCreateInfo fci{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};

@@ -13,7 +13,7 @@
 #include "codec/ayudas.hpp"
 #include "codec/codificar.hpp"
 #include "codec/decodificar.hpp"
-#include "codec/jxl_prueba.hpp"
+#include "soporte/jxl_prueba.hpp"
 
 namespace quill::codec {
 namespace {

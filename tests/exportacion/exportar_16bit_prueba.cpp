@@ -12,7 +12,7 @@
 #include "codec/base64.hpp"
 #include "codec/codificar.hpp"
 #include "exportacion/exportar_16bit.hpp"
-#include "exportacion/jxl_prueba.hpp"
+#include "soporte/jxl_prueba.hpp"
 #include "exportacion/revelado_cpu.hpp"
 #include "musculos/raw14/decodificar_raw14.hpp"
 #include "main/despachador.hpp"
@@ -100,7 +100,7 @@ TEST(Exportar16Bit, TablaDeFormatosLeidaConLasBibliotecas) {
     const std::string bytes = *leer_archivo(f, 1 << 24);
     if (k.esperado == codec::Formato::desconocido) {
       // "jxl": lossless JPEG XL (not JPEG bytes under that name) that decodes back exactly.
-      auto j = prueba::decodificar_jxl_rgb8(bytes);
+      auto j = codec::prueba::decodificar_jxl_prueba(bytes);
       ASSERT_TRUE(j.has_value());
       EXPECT_EQ(j->ancho, 48u);
       EXPECT_EQ(j->alto, 32u);

@@ -10,7 +10,7 @@
 #include "codec/decodificar.hpp"
 #include "comun/archivo.hpp"
 #include "exportacion/exportar_imagen.hpp"
-#include "exportacion/jxl_prueba.hpp"
+#include "soporte/jxl_prueba.hpp"
 
 namespace fs = std::filesystem;
 using namespace quill;
@@ -104,7 +104,7 @@ TEST(ExportarImagen, JpegXlSinPerdidaYTamanoExacto) {
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(*r, "Exportado JPEG-XL " + f.string() + " (10×6 px · sRGB)");
   // Decoded back: the page's RGB exactly, alpha dropped without compositing.
-  auto j = prueba::decodificar_jxl_rgb8(*leer_archivo(f, 1 << 20));
+  auto j = codec::prueba::decodificar_jxl_prueba(*leer_archivo(f, 1 << 20));
   ASSERT_TRUE(j.has_value());
   EXPECT_EQ(j->ancho, 10u);
   EXPECT_EQ(j->alto, 6u);

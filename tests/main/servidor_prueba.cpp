@@ -1,14 +1,11 @@
 // The real server on loopback: one request per connection, raw bytes in and out.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstring>
 
 #include "comun/json.hpp"
 #include "main/servidor_http.hpp"
+#include "soporte/cliente_http.hpp"
 
 using namespace quill;
 
@@ -27,27 +24,8 @@ struct Servidor {
     EXPECT_TRUE(lanzar_servidor(std::move(*e), ctx, ConfigServidor{kToken, kDocumento}));
   }
   std::string host() const { return "Host: 127.0.0.1:" + std::to_string(puerto) + "\r\n"; }
-  // Sends `bytes` (then half-closes when `cerrar`) and reads the reply to the end.
   std::string pedir(const std::string& bytes, bool cerrar = false) const {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(puerto);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (cerrar) ::shutdown(fd, SHUT_WR);
-    std::string r;
-    char buf[65536];
-    for (;;) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 10'000) <= 0) break;
-      const ssize_t k = ::recv(fd, buf, sizeof buf, 0);
-      if (k <= 0) break;
-      r.append(buf, static_cast<std::size_t>(k));
-    }
-    ::close(fd);
-    return r;
+    return prueba::pedir_http(puerto, bytes, cerrar);
   }
   std::string post(const std::string& cuerpo, const std::string& extra = {}) const {
     return pedir("POST /api HTTP/1.1\r\n" + host() + "Content-Type: application/json\r\n" +

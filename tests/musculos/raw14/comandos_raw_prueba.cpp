@@ -1,10 +1,6 @@
 // decodificar_raw14 and auditar_verdad as commands: tier limits, the frame slot and its
 // sequence number, the frame route serving what the command stored.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -12,6 +8,7 @@
 #include "main/comandos.hpp"
 #include "main/servidor_http.hpp"
 #include "musculos/raw14/decodificar_raw14.hpp"
+#include "soporte/cliente_http.hpp"
 
 using namespace quill;
 
@@ -132,26 +129,7 @@ TEST_F(ComandoRaw, AuditoriaConYSinFrame) {
 // Through the real server: the command stores the frame, the route serves it with its serie.
 struct Cliente {
   std::uint16_t puerto;
-  std::string pedir(const std::string& bytes) const {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(puerto);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    std::string r;
-    std::vector<char> buf(1 << 20);
-    for (;;) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 10'000) <= 0) break;
-      const ssize_t k = ::recv(fd, buf.data(), buf.size(), 0);
-      if (k <= 0) break;
-      r.append(buf.data(), std::size_t(k));
-    }
-    ::close(fd);
-    return r;
-  }
+  std::string pedir(const std::string& bytes) const { return prueba::pedir_http(puerto, bytes); }
 };
 
 TEST_F(ComandoRaw, LaRutaSirveElFrameConSuSerie) {
