@@ -26,14 +26,23 @@ double sinc(double x) {
   return std::sin(a) / a;
 }
 
+float sinc_f32(float x) {
+  if (x == 0.0f) return 1.0f;
+  const float a = static_cast<float>(kPi) * x;
+  return std::sin(a) / a;
+}
+
 struct DatosFiltro {
   Filtro filtro;
   double soporte;
   double (*nucleo)(double);
+  float (*nucleo_f32)(float);
 };
 constexpr DatosFiltro kFiltros[] = {
-    {Filtro::triangulo, 1.0, [](double x) { return std::max(0.0, 1.0 - std::abs(x)); }},
-    {Filtro::lanczos3, 3.0, [](double x) { return std::abs(x) < 3.0 ? sinc(x) * sinc(x / 3.0) : 0.0; }},
+    {Filtro::triangulo, 1.0, [](double x) { return std::max(0.0, 1.0 - std::abs(x)); },
+     [](float x) { return std::max(0.0f, 1.0f - std::abs(x)); }},
+    {Filtro::lanczos3, 3.0, [](double x) { return std::abs(x) < 3.0 ? sinc(x) * sinc(x / 3.0) : 0.0; },
+     [](float x) { return std::abs(x) < 3.0f ? sinc_f32(x) * sinc_f32(x / 3.0f) : 0.0f; }},
 };
 
 const DatosFiltro& datos_filtro(Filtro f) {
@@ -85,6 +94,44 @@ Pesos calcular_pesos(std::uint32_t n_entrada, std::uint32_t n_salida, const Dato
   return p;
 }
 
+// The same weights worked wholly in 32-bit floats: c = (o + 0.5) s, t = max(s, 1) support,
+// inputs floor(c - t) .. ceil(c + t) clamped, weight = kernel((i - (c - 0.5)) / scale),
+// divided by their float sum.
+Pesos calcular_pesos_f32(std::uint32_t n_entrada, std::uint32_t n_salida, const DatosFiltro& f) {
+  Pesos p;
+  p.inicio.resize(n_salida);
+  p.cuenta.resize(n_salida);
+  p.desplazamiento.resize(n_salida);
+  const float razon = static_cast<float>(n_entrada) / static_cast<float>(n_salida);
+  const float escala = std::max(razon, 1.0f);
+  const float soporte = static_cast<float>(f.soporte) * escala;
+  std::vector<float> w;
+  for (std::uint32_t o = 0; o < n_salida; ++o) {
+    const float centro = (static_cast<float>(o) + 0.5f) * razon;
+    const auto izquierda = static_cast<std::int64_t>(
+        std::clamp(std::floor(centro - soporte), 0.0f, static_cast<float>(n_entrada - 1)));
+    const auto derecha = static_cast<std::int64_t>(std::clamp(
+        std::ceil(centro + soporte), static_cast<float>(izquierda + 1), static_cast<float>(n_entrada)));
+    w.clear();
+    float suma = 0;
+    for (std::int64_t i = izquierda; i < derecha; ++i) {
+      const float v = f.nucleo_f32((static_cast<float>(i) - (centro - 0.5f)) / escala);
+      w.push_back(v);
+      suma += v;
+    }
+    p.inicio[o] = static_cast<std::uint32_t>(izquierda);
+    p.cuenta[o] = static_cast<std::uint32_t>(w.size());
+    p.desplazamiento[o] = p.pesos.size();
+    if (suma == 0.0f) {  // cannot happen with these kernels; keep the nearest sample then
+      std::fill(w.begin(), w.end(), 0.0f);
+      w[std::min<std::size_t>(static_cast<std::size_t>(centro - static_cast<float>(izquierda)), w.size() - 1)] = 1.0f;
+      suma = 1.0f;
+    }
+    for (float v : w) p.pesos.push_back(v / suma);
+  }
+  return p;
+}
+
 template <class T>
 void remuestrear(const Imagen& origen, Imagen& destino, const Pesos& pv, const Pesos& ph) {
   const T* in = reinterpret_cast<const T*>(origen.datos.data());
@@ -123,7 +170,8 @@ void remuestrear(const Imagen& origen, Imagen& destino, const Pesos& pv, const P
 }  // namespace
 
 static Resultado<Imagen> redimensionar_sin_excepciones(const Imagen& img, std::uint32_t ancho,
-                                                       std::uint32_t alto, Filtro filtro) {
+                                                       std::uint32_t alto, Filtro filtro,
+                                                       PesosFiltro modo) {
   if (ancho == 0 || alto == 0) return error(rellenar(textos::kRemuestreoDestino, ancho, alto));
   if (img.ancho == 0 || img.alto == 0) return error(rellenar(textos::kTamanoCero, img.ancho, img.alto));
   if (img.datos.size() < img.bytes_por_fila() * img.alto) return error(textos::kDatosCortos);
@@ -131,8 +179,9 @@ static Resultado<Imagen> redimensionar_sin_excepciones(const Imagen& img, std::u
   auto destino = crear_imagen(ancho, alto, img.canales, img.bits, true);
   if (!destino) return error(destino.error());
   const DatosFiltro& f = datos_filtro(filtro);
-  const Pesos pv = calcular_pesos(img.alto, alto, f);
-  const Pesos ph = calcular_pesos(img.ancho, ancho, f);
+  const auto pesos = modo == PesosFiltro::f32 ? calcular_pesos_f32 : calcular_pesos;
+  const Pesos pv = pesos(img.alto, alto, f);
+  const Pesos ph = pesos(img.ancho, ancho, f);
   if (img.bits == 16)
     remuestrear<std::uint16_t>(img, *destino, pv, ph);
   else
@@ -140,9 +189,10 @@ static Resultado<Imagen> redimensionar_sin_excepciones(const Imagen& img, std::u
   return destino;
 }
 
-Resultado<Imagen> redimensionar(const Imagen& img, std::uint32_t ancho, std::uint32_t alto, Filtro filtro) {
+Resultado<Imagen> redimensionar(const Imagen& img, std::uint32_t ancho, std::uint32_t alto, Filtro filtro,
+                                PesosFiltro pesos) {
   try {
-    return redimensionar_sin_excepciones(img, ancho, alto, filtro);
+    return redimensionar_sin_excepciones(img, ancho, alto, filtro, pesos);
   } catch (const std::bad_alloc&) {
     return error(textos::kSinMemoria);
   }
