@@ -29,4 +29,11 @@ std::string ascii_mayusculas(std::string_view s);
 // ASCII case-insensitive equality.
 bool igual_sin_mayusculas_ascii(std::string_view a, std::string_view b);
 
+// A Unicode letter (Lu, Ll, Lt, Lm, Lo) or number (Nd, Nl, No): é, ñ and ² count.
+bool es_letra_o_digito_unicode(char32_t c);
+
+// Every character that is neither a Unicode letter or number nor '-' becomes '_' (an invalid
+// UTF-8 byte counts as one such character); the rest is kept as it stands.
+std::string solo_letras_digitos_guion(std::string_view texto);
+
 }  // namespace quill
