@@ -3,9 +3,6 @@
  * script are hoisted, so a real piece anywhere in the bundle wins), and each one is removable:
  * delete its entry once its owner's piece lands.
  *
- *   View tools and full screen:   toggleModoLupa, togglePantallaCompleta
- *   Scopes:                       cambiarScope, cambiarEspacioColor, toggleVectLupa,
- *                                 toggleVectOriginal, neutralizarDominanteVectorscopio
  *   EXIF strip, versions, module switch: actualizarExifStrip, actualizarSelectorVersiones,
  *                                 cargarVersion, guardarNuevaVersion, toggleModuloActivo
  *   Filmstrip and culling:        renderFilmstrip, seleccionarDeCarpeta, navegarCarpeta,
@@ -17,35 +14,14 @@
  *                                 actualizarCalculoExport, ejecutarExportacion,
  *                                 aplicarAutoAdaptable, toggleQuillBN, aplicarPerfilAdaptable,
  *                                 toggleFoldScope, toggleFoldPerfil, toggleTodasSecciones,
- *                                 abrirFormObturador, capaAgregar
+ *                                 abrirFormObturador, capaAgregar, sliderHtml,
+ *                                 estaPintandoMascara, sincronizarPointerOverlay
  *   Command bar (assistant):      abrirBarraUniversal
  */
 
 function provisional(nombre, f) {
   if (typeof window[nombre] === "undefined") window[nombre] = f;
 }
-
-// ---- view tools, scopes
-provisional("toggleModoLupa", function () {
-  modoLupa = !modoLupa;
-  const b = document.getElementById("railBtnLupa");
-  if (b) b.classList.toggle("active", modoLupa);
-});
-provisional("togglePantallaCompleta", function () {
-  document.getElementById("appRoot").classList.toggle("fullscreen-canvas");
-  setTimeout(() => sincronizarOverlay(), 40);
-});
-provisional("cambiarScope", function (modo) {
-  const vect = modo === "vect";
-  document.getElementById("tabScopeHist").classList.toggle("active", !vect);
-  document.getElementById("tabScopeVect").classList.toggle("active", vect);
-  document.getElementById("miniHistCanvas").style.display = vect ? "none" : "";
-  document.getElementById("miniVectWrap").style.display = vect ? "" : "none";
-});
-provisional("cambiarEspacioColor", function (esp) { S.espacioColor = esp; });
-provisional("toggleVectLupa", function () {});
-provisional("toggleVectOriginal", function () {});
-provisional("neutralizarDominanteVectorscopio", function () {});
 
 // ---- EXIF strip, versions, module switch
 provisional("actualizarExifStrip", function (ex) {
@@ -185,6 +161,18 @@ provisional("toggleFoldPerfil", function () {});
 provisional("toggleTodasSecciones", function () {});
 provisional("abrirFormObturador", function () { abrirModal("modalObturador"); });
 provisional("capaAgregar", function () {});
+provisional("sliderHtml", function (id, label, val, min, max, step, fmt) {
+  const v = Number.isFinite(Number(val)) ? Number(val) : 0;
+  const texto = typeof fmt === "function" ? fmt(v) : v.toFixed(2);
+  return `<div class="slider"><div class="slider-head"><span>${escaparHtml(label)}</span><span id="val_${escaparHtml(id)}">${escaparHtml(texto)}</span></div>` +
+    `<input type="range" id="sl_${escaparHtml(id)}" min="${Number(min)}" max="${Number(max)}" step="${Number(step)}" value="${v}"` +
+    ` oninput="onSlider('${escaparHtml(id)}', this.value)" onchange="registrarHistorial()"></div>`;
+});
+provisional("estaPintandoMascara", function () { return !cropRect.activo && disciplinaActual === "mascara"; });
+provisional("sincronizarPointerOverlay", function () {
+  const ov = document.getElementById("overlayCanvas");
+  if (ov) ov.style.pointerEvents = cropRect.activo || estaPintandoMascara() ? "auto" : "none";
+});
 
 // ---- command bar
 provisional("abrirBarraUniversal", function () {});

@@ -46,6 +46,7 @@ export function documentoArnes() {
     `js ${path.join(uiDir, "js/puro/estado_defecto.js")}`,
     `js ${path.join(uiDir, "js/puro/colores.js")}`,
     `js ${path.join(uiDir, "js/puro/orientacion.js")}`,
+    `js ${path.join(uiDir, "js/puro/texto.js")}`,
     `js ${path.join(aqui, "arnes_globales.js")}`,
     ...lineasMotor().map(absolutas),
     `js ${path.join(aqui, "arranque_arnes.js")}`,

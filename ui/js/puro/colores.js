@@ -41,6 +41,34 @@ function rgbLinToOklabJS(r, g, b) {
   ];
 }
 
+// OKLab -> sRGB bytes [r, g, b]: the inverse transform, each linear channel clamped to 0..1,
+// encoded with the sRGB transfer.
+function oklabToSrgb8JS(L, a, b) {
+  const l_ = L + 0.3963377774 * a + 0.2158037573 * b;
+  const m_ = L - 0.1055613458 * a - 0.0638541728 * b;
+  const s_ = L - 0.0894841775 * a - 1.2914855480 * b;
+  const l = l_ * l_ * l_, m = m_ * m_ * m_, s = s_ * s_ * s_;
+  const lin = [
+    4.0767416621 * l - 3.3077115913 * m + 0.2309699292 * s,
+    -1.2684380046 * l + 2.6097574011 * m - 0.3413193965 * s,
+    -0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s,
+  ];
+  return lin.map((v) => {
+    const c = Math.min(1, Math.max(0, v));
+    const e = c <= 0.0031308 ? 12.92 * c : 1.055 * Math.pow(c, 1 / 2.4) - 0.055;
+    return Math.round(e * 255);
+  });
+}
+
+// Linear sRGB -> CIE XYZ (D65).
+function rgbLinSrgbToXyz(r, g, b) {
+  return [
+    0.4124564 * r + 0.3575761 * g + 0.1804375 * b,
+    0.2126729 * r + 0.7151522 * g + 0.0721750 * b,
+    0.0193339 * r + 0.1191920 * g + 0.9503041 * b,
+  ];
+}
+
 if (typeof module !== "undefined" && module.exports) {
-  module.exports = { hexToRgbNorm, hslToHexQuill, srgb8ToLin, rgbLinToOklabJS };
+  module.exports = { hexToRgbNorm, hslToHexQuill, srgb8ToLin, rgbLinToOklabJS, oklabToSrgb8JS, rgbLinSrgbToXyz };
 }
