@@ -18,7 +18,7 @@ try {
   const { page } = await abrirArnes(nav);
   const r = await page.evaluate(async ({ ANCHO, ALTO, VECES, foto }) => {
     // Shell pieces the crop calls, as no-ops: this page is the engine alone.
-    Object.assign(window, { registrarHistorial() {}, renderPanelDerecho() {}, sincronizarPointerOverlay() {}, historialUndo: [{}], historialIdx: 0 });
+    Object.assign(window, { registrarHistorial() {}, renderPanelDerecho() {}, sincronizarPointerOverlay() {} });
     const img = new Image();
     img.src = foto;
     await img.decode();

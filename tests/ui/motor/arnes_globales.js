@@ -17,3 +17,14 @@ const maskCtx = maskCanvas.getContext("2d");
 let maskTieneTrazos = false;
 const toastsArnes = [];
 function toast(msg) { toastsArnes.push(String(msg)); }
+let zoomNivel = 1.0;
+let panX = 0, panY = 0;
+let modoLupa = false;
+let espacioPresionado = false;
+let panDrag = null;
+let modoCuentagotas = false;
+let modoSelectorCurva = false;
+let curvaHoverX = null;
+let curvaInfoPt = { ent: "—", sal: "—" };
+let historialUndo = [{ snap: "{}", label: "Inicio" }];
+let historialIdx = 0;

@@ -369,9 +369,9 @@ test("scopes: lectura por filas, una actualización tras renders seguidos, sin f
   assert.deepEqual(vacio, { bytes: 0, imagen: true, cifras: "" });
 
   // The scopes read at most 86 rows (the vectorscope's grid): within a sixteenth of any frame
-  // from about 1400 rows up; 24 MP photos have 4000.
-  const url = await page.evaluate(() => bloques.dataUrl(2400, 1600));
-  await page.evaluate((f) => window.__onFotoCargada(f), fotoCargada({ ruta: "/tmp/quill/grande.png", ancho: 2400, alto: 1600, data_url: url }));
+  // from about 1400 rows up (24 MP photos have 4000). A narrow tall photo keeps renders cheap.
+  const url = await page.evaluate(() => bloques.dataUrl(64, 1600));
+  await page.evaluate((f) => window.__onFotoCargada(f), fotoCargada({ ruta: "/tmp/quill/grande.png", ancho: 64, alto: 1600, data_url: url }));
   await page.clock.runFor(200);
   await page.waitForFunction(() => fotoMostrada.ruta === "/tmp/quill/grande.png" && imagenOriginalFuente);
   const bytes = await page.evaluate(() => {
@@ -395,13 +395,9 @@ test("scopes: lectura por filas, una actualización tras renders seguidos, sin f
   assert.equal(bytes.probe, 0, "la sonda redibuja sin leer el frame");
   assert.equal(bytes.pixel, 4, "un píxel por movimiento");
 
-  const actualizaciones = await page.evaluate(async () => {
-    cambiarScope("hist");
-    await new Promise((ok) => setTimeout(ok, 100));
-    lecturas.llamadas = 0;
-    return lecturas.llamadas;
-  });
-  assert.equal(actualizaciones, 0);
+  await page.evaluate(() => cambiarScope("hist"));
+  await page.clock.runFor(100);
+  await page.evaluate(() => { lecturas.llamadas = 0; });
   for (let i = 0; i < 5; i++) { await page.evaluate(() => renderGPU()); await page.clock.runFor(16); }
   const antes = await page.evaluate(() => lecturas.llamadas);
   await page.clock.runFor(100);
