@@ -1,5 +1,8 @@
 #include "main/peticion.hpp"
 
+#include "comun/numeros.hpp"
+#include "comun/rutas.hpp"
+
 namespace quill::peticion {
 
 namespace {
@@ -75,6 +78,24 @@ std::vector<float> numeros_a_vector(Valor::const_iterator desde, Valor::const_it
 std::vector<float> numeros_a_vector(const Valor& arreglo) {
   if (!arreglo.is_array()) return {};
   return numeros_a_vector(arreglo.begin(), arreglo.end());
+}
+
+std::optional<std::vector<float>> numeros_a_vector_comprobado(const Valor& arreglo) {
+  std::vector<float> r;
+  if (!arreglo.is_array()) return r;
+  for (const auto& e : arreglo) {
+    if (!e.is_number()) continue;
+    const auto x = f32_comprobado(e.get<double>());
+    if (!x) return std::nullopt;
+    r.push_back(*x);
+  }
+  return r;
+}
+
+Resultado<std::string> ruta(const Valor& p, std::string_view clave) {
+  std::string r = texto_o(p, clave);
+  if (auto ok = comprobar_ruta(r); !ok) return Error{ok.error()};
+  return r;
 }
 
 std::vector<std::string> textos_de_arreglo(const Valor& arreglo) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "comun/json.hpp"
+#include "comun/resultado.hpp"
 
 namespace quill::peticion {
 
@@ -30,6 +31,11 @@ const Valor* lista(const Valor& p, std::string_view clave);
 // Numbers of an array (integers or not, via 64-bit then rounded to 32-bit); others skipped.
 std::vector<float> numeros_a_vector(const Valor& arreglo);
 std::vector<float> numeros_a_vector(Valor::const_iterator desde, Valor::const_iterator hasta);
+// Same, but nullopt when a number lies beyond the 32-bit float range.
+std::optional<std::vector<float>> numeros_a_vector_comprobado(const Valor& arreglo);
+// A path field checked by comprobar_ruta: absent or not a string -> "Ruta vacía".
+Resultado<std::string> ruta(const Valor& p, std::string_view clave);
+
 // Strings of an array; others skipped.
 std::vector<std::string> textos_de_arreglo(const Valor& arreglo);
 
