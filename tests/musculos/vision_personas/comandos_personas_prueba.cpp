@@ -9,6 +9,7 @@
 #include "main/despachador.hpp"
 #include "musculos/vision_personas/lienzo.hpp"
 #include "soporte/carpeta_temporal.hpp"
+#include "soporte/crc32.hpp"
 
 namespace quill {
 namespace {
@@ -79,15 +80,6 @@ TEST_F(ComandosPersonas, TextosQueNoSonImagen) {
   }
 }
 
-std::uint32_t crc32(std::string_view b) {
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char x : b) {
-    c ^= x;
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-  }
-  return ~c;
-}
-
 void poner_u32(std::string& s, std::size_t i, std::uint32_t v) {
   for (int k = 0; k < 4; ++k) s[i + k] = static_cast<char>(v >> (24 - 8 * k));
 }
@@ -97,7 +89,7 @@ std::string png_que_anuncia(std::uint32_t ancho, std::uint32_t alto) {
   std::string png = codec::codificar_png(lienzo(ancho < 16000 ? ancho : 16000, 2, {0, 0, 0})).valor();
   poner_u32(png, 16, ancho);  // IHDR data starts at byte 16, its CRC covers type and data
   poner_u32(png, 20, alto);
-  poner_u32(png, 29, crc32(std::string_view(png).substr(12, 17)));
+  poner_u32(png, 29, prueba::crc32(std::string_view(png).substr(12, 17)));
   return png;
 }
 
