@@ -1,15 +1,16 @@
-// Checked number conversions.
+// Checked narrowing of numbers read from files and requests.
 #pragma once
+#include <cfloat>
 #include <cmath>
 #include <optional>
 
 namespace quill {
 
-// The 32-bit float nearest to `x`, or nullopt when x is not finite or lies beyond the float
-// range (it would become infinity).
+// The 32-bit float nearest to `x`, or nullopt when `x` is NaN, infinite or rounds beyond the
+// float range (1e39 would become infinity, be written as null and never read back).
 inline std::optional<float> f32_comprobado(double x) {
-  // Halfway between the largest float and 2^128: from here on a double rounds to infinity.
-  constexpr double kLimite = 340282356779733661637539395458142568448.0;
+  // FLT_MAX plus half its last-place step: from there on the nearest float is infinity.
+  constexpr double kLimite = static_cast<double>(FLT_MAX) + 0x1p103;
   if (!std::isfinite(x) || std::fabs(x) >= kLimite) return std::nullopt;
   return static_cast<float>(x);
 }

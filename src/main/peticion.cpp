@@ -85,9 +85,9 @@ std::optional<std::vector<float>> numeros_a_vector_comprobado(const Valor& arreg
   if (!arreglo.is_array()) return r;
   for (const auto& e : arreglo) {
     if (!e.is_number()) continue;
-    const auto x = f32_comprobado(e.get<double>());
-    if (!x) return std::nullopt;
-    r.push_back(*x);
+    const auto f = f32_comprobado(e.get<double>());
+    if (!f) return std::nullopt;
+    r.push_back(*f);
   }
   return r;
 }

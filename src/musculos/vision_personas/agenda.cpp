@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "comun/numeros.hpp"
 #include "comun/registro_json.hpp"
 #include "musculos/vision_personas/textos.hpp"
 
@@ -37,10 +36,8 @@ Resultado<std::vector<float>> leer_centroide(const Campos& c) {
   std::vector<float> r;
   r.reserve((*a)->elementos.size());
   for (const Nodo& e : (*a)->elementos) {
-    auto d = registro::como_f64(e, "centroide");
-    if (!d) return Error{d.error()};
-    const auto f = f32_comprobado(*d);
-    if (!f) return valor_invalido(e, "centroide", "un número de 32 bits finito");
+    auto f = registro::como_f32(e, "centroide");  // refuses values beyond the float range
+    if (!f) return Error{f.error()};
     r.push_back(*f);
   }
   return r;
