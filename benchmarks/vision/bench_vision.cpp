@@ -20,6 +20,7 @@
 #include "codec/remuestreo.hpp"
 #include "comun/archivo.hpp"
 #include "main/despachador.hpp"
+#include "soporte/archivos.hpp"
 
 namespace fs = std::filesystem;
 using namespace quill;
@@ -27,22 +28,9 @@ using Reloj = std::chrono::steady_clock;
 
 namespace {
 
-[[noreturn]] void fallar(const std::string& que) {
-  std::fprintf(stderr, "bench_vision: %s\n", que.c_str());
-  std::exit(1);
-}
-
-std::string leer(const fs::path& p) {
-  auto r = leer_archivo(p, 1ull << 30);
-  if (!r) fallar(p.string() + ": " + r.error());
-  return std::move(*r);
-}
-
-void escribir(const fs::path& p, const std::string& b) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(b.data(), static_cast<std::streamsize>(b.size()));
-  if (!f) fallar("no se pudo escribir " + p.string());
-}
+using bench::escribir;
+using bench::fallar;
+using bench::leer;
 
 // kB of a /proc/self/status line ("VmRSS", "VmHWM").
 long kb_de(const char* clave) {
