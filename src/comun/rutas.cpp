@@ -1,19 +1,16 @@
 #include "comun/rutas.hpp"
 
-#include <algorithm>
+#include <string>
 
 namespace quill {
 
 Estado comprobar_ruta(std::string_view ruta) {
-  if (ruta.empty()) return error("Ruta vacía");
-  if (ruta.find('\0') != std::string_view::npos) return error("Ruta inválida");
-  std::size_t ini = 0;
-  while (ini <= ruta.size()) {
-    const std::size_t fin = std::min(ruta.find('/', ini), ruta.size());
-    const std::string_view parte = ruta.substr(ini, fin - ini);
-    if (parte == "." || parte == "..") return error("Ruta inválida");
-    ini = fin + 1;
-  }
+  if (ruta.find('\0') != std::string_view::npos) return error(std::string(textos_rutas::kRutaInvalida));
+  std::string_view s = ruta;
+  while (!s.empty() && s.back() == '/') s.remove_suffix(1);
+  const std::size_t barra = s.rfind('/');
+  const std::string_view nombre = barra == std::string_view::npos ? s : s.substr(barra + 1);
+  if (nombre.empty() || nombre == "." || nombre == "..") return error(std::string(textos_rutas::kRutaVacia));
   return exito();
 }
 

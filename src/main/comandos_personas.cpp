@@ -16,10 +16,9 @@ namespace {
 
 // A path field where absent and empty both mean "none"; any other text is checked.
 Resultado<std::optional<std::string>> ruta_opcional(const Valor& p, std::string_view clave) {
-  const auto t = peticion::texto(p, clave);
-  if (!t || t->empty()) return std::optional<std::string>();
-  auto r = peticion::ruta(p, clave);
+  auto r = peticion::ruta_o_vacia(p, clave);
   if (!r) return Error{r.error()};
+  if (r->empty()) return std::optional<std::string>();
   return std::optional<std::string>(std::move(*r));
 }
 

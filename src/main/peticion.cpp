@@ -68,6 +68,27 @@ const Valor* lista(const Valor& p, std::string_view clave) {
   return v && v->is_array() ? v : nullptr;
 }
 
+Resultado<std::string> ruta_o_vacia(const Valor& p, std::string_view clave) {
+  std::string r = texto_o(p, clave);
+  if (r.empty()) return r;
+  if (auto e = comprobar_ruta(r); !e) return Error{e.error()};
+  return r;
+}
+
+Resultado<std::string> ruta(const Valor& p, std::string_view clave) {
+  auto r = ruta_o_vacia(p, clave);
+  if (r && r->empty()) return error(std::string(textos_rutas::kRutaVacia));
+  return r;
+}
+
+Resultado<std::vector<std::string>> rutas(const Valor& p, std::string_view clave) {
+  std::vector<std::string> r;
+  if (const Valor* l = lista(p, clave)) r = textos_de_arreglo(*l);
+  for (const auto& e : r)
+    if (auto c = comprobar_ruta(e); !c) return Error{c.error()};
+  return r;
+}
+
 std::vector<float> numeros_a_vector(Valor::const_iterator desde, Valor::const_iterator hasta) {
   std::vector<float> r;
   for (auto it = desde; it != hasta; ++it)
@@ -89,12 +110,6 @@ std::optional<std::vector<float>> numeros_a_vector_comprobado(const Valor& arreg
     if (!f) return std::nullopt;
     r.push_back(*f);
   }
-  return r;
-}
-
-Resultado<std::string> ruta(const Valor& p, std::string_view clave) {
-  std::string r = texto_o(p, clave);
-  if (auto ok = comprobar_ruta(r); !ok) return Error{ok.error()};
   return r;
 }
 

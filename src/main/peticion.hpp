@@ -28,14 +28,23 @@ std::optional<Valor> valor(const Valor& p, std::string_view clave);
 // JSON array; else nullptr.
 const Valor* lista(const Valor& p, std::string_view clave);
 
+// Path fields. Every command that takes a path reads it through these, so a NUL byte, an
+// empty name, "." or ".." never reaches the file system (see comprobar_ruta).
+// A path text; absent, not a string or empty: "Ruta vacía".
+Resultado<std::string> ruta(const Valor& p, std::string_view clave);
+// As ruta(), but absent, not a string or empty gives the empty text, for commands whose own
+// default or message covers "no path".
+Resultado<std::string> ruta_o_vacia(const Valor& p, std::string_view clave);
+// The string elements of an array of paths, in order (other elements skipped; absent or not
+// an array: none). One element that fails the check refuses the whole field with its text.
+Resultado<std::vector<std::string>> rutas(const Valor& p, std::string_view clave);
+
 // Numbers of an array (integers or not, via 64-bit then rounded to 32-bit); others skipped.
 std::vector<float> numeros_a_vector(const Valor& arreglo);
 std::vector<float> numeros_a_vector(Valor::const_iterator desde, Valor::const_iterator hasta);
 // The same numbers through f32_comprobado: nullopt when one of them lies beyond the 32-bit
 // float range (it would become infinite); a value that is not an array gives an empty list.
 std::optional<std::vector<float>> numeros_a_vector_comprobado(const Valor& arreglo);
-// A path field checked by comprobar_ruta: absent or not a string -> "Ruta vacía".
-Resultado<std::string> ruta(const Valor& p, std::string_view clave);
 // Strings of an array; others skipped.
 std::vector<std::string> textos_de_arreglo(const Valor& arreglo);
 

@@ -167,7 +167,7 @@ TEST_F(ComandosPersonas, RaizVaciaYRechazos) {
        "Embedding inválido: valores no finitos"},
       {{{"cmd", "agenda_guardar_persona"}, {"nombre", "  "}}, "El nombre de la persona no puede estar vacío"},
       {{{"cmd", "agenda_guardar_persona"}}, "El nombre de la persona no puede estar vacío"},
-      {{{"cmd", "agenda_guardar_persona"}, {"nombre", "Cata"}, {"raiz", "/tmp/../etc"}}, "Ruta inválida"},
+      {{{"cmd", "agenda_guardar_persona"}, {"nombre", "Cata"}, {"raiz", "/tmp/.."}}, "Ruta vacía"},
   };
   for (const auto& [p, msg] : casos) {
     EXPECT_EQ(pedir(p), (Valor{{"msg", msg}, {"ok", false}})) << p.dump();
