@@ -234,6 +234,15 @@ TEST_F(AgendaEnDisco, RechazosDejanElArchivoIntacto) {
   }
   EXPECT_NE(agenda_guardar_persona((*carpeta).string(), datos("Ana")).error().find(en_raiz().string()),
             std::string::npos);
+  // A FIFO in the agenda's place is never opened for reading nor replaced.
+  fs::remove(en_raiz());
+  ASSERT_EQ(::mkfifo(en_raiz().c_str(), 0600), 0);
+  EXPECT_TRUE(cargar_agenda((*carpeta).string()).personas.empty());
+  auto fifo = agenda_guardar_persona((*carpeta).string(), datos("Ana"));
+  ASSERT_FALSE(fifo);
+  EXPECT_EQ(fifo.error().rfind(textos::kAgendaIlegible, 0), 0u) << fifo.error();
+  EXPECT_TRUE(fs::is_fifo(en_raiz()));
+  fs::remove(en_raiz());
   // A failed write keeps the old file and says so.
   const std::string valido = R"({"schema":"s","personas":[]})";
   prueba::escribir_archivo(en_raiz(), valido);
