@@ -9,6 +9,7 @@
 #include "comun/registro_json.hpp"
 #include "estomago/cargar_foto.hpp"
 #include "estomago/fabrica_fotos.hpp"
+#include "soporte/tramo_sin_perdida.hpp"
 #include "estomago/orientacion_jpeg.hpp"
 #include "estomago/preview_jpeg.hpp"
 #include "recetas/receta.hpp"
@@ -61,6 +62,37 @@ TEST_F(CargarFoto, RawConPreviewLaEnviaTalCual) {
   EXPECT_EQ(f->tamano_mb, static_cast<float>(archivo.size()) * 0x1p-20f);
   EXPECT_GE(f->tiempo_ms, 0.0f);
   EXPECT_FALSE(f->receta_sidecar);
+}
+
+TEST_F(CargarFoto, LosFlujosSinPerdidaDelSensorNoSonPreview) {
+  // CR2: IFD0 with Make and Model, the baseline preview, then the much longer lossless sensor
+  // stream. DNG: lossless-JPEG tiles, each larger than the preview. Only the preview counts.
+  const std::string preview = preview_real();
+  const std::string sensor = prueba::tramo_sin_perdida(preview.size() * 4);
+  const std::string tiff = prueba::tiff_exif(1, false);
+  struct Caso {
+    const char* nombre;
+    std::string bytes;
+  };
+  const Caso casos[] = {
+      {"IMG_0001.CR2", tiff + preview + std::string(50, '\0') + sensor},
+      {"teselas.dng", prueba::crudo(sensor + preview + sensor + sensor)},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    escribir(dir / c.nombre, c.bytes);
+    auto f = cargar_foto(dir / c.nombre);
+    ASSERT_TRUE(f) << f.error();
+    EXPECT_EQ(f->ancho, 320u);
+    EXPECT_EQ(f->alto, 200u);
+    EXPECT_EQ(contenido(f->data_url).bytes, preview);
+  }
+  // Only sensor streams: no preview, so the whole file is decoded (and here fails).
+  escribir(dir / "solo.cr2", prueba::crudo(sensor + sensor));
+  EXPECT_FALSE(extraer_preview_jpeg(prueba::crudo(sensor + sensor)));
+  auto f = cargar_foto(dir / "solo.cr2");
+  ASSERT_FALSE(f);
+  EXPECT_EQ(f.error().rfind("RAW sin preview JPEG embebido: ", 0), 0u) << f.error();
 }
 
 TEST_F(CargarFoto, PreviewConMiniaturaExifPropiaDaSuTamanoReal) {
