@@ -95,6 +95,34 @@ TEST_F(CargarFoto, LosFlujosSinPerdidaDelSensorNoSonPreview) {
   EXPECT_EQ(f.error().rfind("RAW sin preview JPEG embebido: ", 0), 0u) << f.error();
 }
 
+TEST_F(CargarFoto, SinOrientacionDelContenedorValeLaDeLaPreview) {
+  // A portrait RAF: the container is no TIFF, its preview says 6. The page gets 6 and a copy
+  // that says 1, so it is turned exactly once. A container that names its own wins.
+  const std::string preview = prueba::con_exif(preview_real(), prueba::tiff_exif(6, true));
+  const std::string raf = "FUJIFILMCCD-RAW 0201FF383501" + std::string(200, '\0') + preview;
+  struct Caso {
+    const char* nombre;
+    std::string bytes;
+    std::uint16_t esperada;
+  };
+  const Caso casos[] = {
+      {"DSCF0001.RAF", raf, 6},
+      {"IMG_0001.CR3", std::string("\0\0\0\x18" "ftypcrx ", 12) + std::string(100, '\0') + preview, 6},
+      {"DSC_0001.NEF", prueba::tiff_exif(8, false) + preview, 8},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    escribir(dir / c.nombre, c.bytes);
+    auto f = cargar_foto(dir / c.nombre);
+    ASSERT_TRUE(f) << f.error();
+    EXPECT_EQ(f->exif.orientacion, c.esperada);
+    const std::string copia = contenido(f->data_url).bytes;
+    const auto campos = campos_orientacion(copia);
+    ASSERT_EQ(campos.size(), 1u);
+    EXPECT_EQ(copia.substr(campos[0].posicion, 2), std::string("\0\x01", 2));
+  }
+}
+
 TEST_F(CargarFoto, PreviewConMiniaturaExifPropiaDaSuTamanoReal) {
   // The thumbnail's end marker inside the preview's APP1 segment does not cut the preview.
   const std::string preview = prueba::con_exif(prueba::jpeg_prueba(160, 120),
