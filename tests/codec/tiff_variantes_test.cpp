@@ -24,6 +24,15 @@ struct Variante {
   int canales, bits;
 };
 
+// The bytes of the file libtiff wrote; the file is removed.
+std::string bytes_y_borrar(const std::filesystem::path& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  std::filesystem::remove(ruta);
+  return s.str();
+}
+
 // Writes `img` with libtiff into a temporary file using the variant's layout; returns its bytes.
 std::string escribir_con_libtiff(const Imagen& img, const Variante& v) {
   const auto ruta = std::filesystem::temp_directory_path() /
@@ -76,11 +85,7 @@ std::string escribir_con_libtiff(const Imagen& img, const Variante& v) {
     }
   }
   TIFFClose(t);
-  std::ifstream f(ruta, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  std::filesystem::remove(ruta);
-  return s.str();
+  return bytes_y_borrar(ruta);
 }
 
 TEST(TiffVariantes, ConservanMuestrasYProfundidad) {
@@ -121,11 +126,7 @@ TEST(TiffVariantes, PaletaYBlancoEsCeroPasanAlLectorRgba) {
   unsigned char fila[4] = {0, 1, 2, 3};
   TIFFWriteScanline(t, fila, 0, 0);
   TIFFClose(t);
-  std::ifstream f(ruta, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  std::filesystem::remove(ruta);
-  auto d = decodificar(s.str());
+  auto d = decodificar(bytes_y_borrar(ruta));
   ASSERT_TRUE(d) << d.error();
   ASSERT_EQ(d->imagen.canales, 3);
   ASSERT_EQ(d->imagen.bits, 8);
@@ -174,11 +175,7 @@ std::string tiff_orientado(const std::string& tipo, std::uint16_t orientacion) {
   }
   for (std::uint32_t y = 0; y < 2; ++y) TIFFWriteScanline(t, filas[y].data(), y, 0);
   TIFFClose(t);
-  std::ifstream f(ruta, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  std::filesystem::remove(ruta);
-  return s.str();
+  return bytes_y_borrar(ruta);
 }
 
 TEST(TiffVariantes, CadaTipoLlegaEnSuOrientacionGuardada) {
