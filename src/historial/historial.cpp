@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "comun/archivo.hpp"
 #include "historial/escaner.hpp"
+#include "historial/textos.hpp"
 #include "plataforma/archivos.hpp"
 #include "plataforma/carpetas.hpp"
 #include "recetas/sidecar.hpp"
@@ -25,8 +27,9 @@ namespace {
 
 // Read-modify-write of the history file by overlapping connection threads.
 std::mutex g_historial_m;
+std::atomic<std::uint64_t> g_max_bytes{kMaxBytesHistorial};
 
-std::string dump(const Valor& v) { return v.dump(-1, ' ', false, Valor::error_handler_t::replace); }
+std::string dump(const Valor& v) { return serializar_compacto(v); }
 
 // A span in the writer's form is kept; any other is rebuilt (keys sorted, last repeat wins).
 Resultado<TextoJson> forma_escrita(std::string_view span, bool canonico) {
@@ -34,45 +37,6 @@ Resultado<TextoJson> forma_escrita(std::string_view span, bool canonico) {
   auto v = parsear_valor(span, kProfundidadHistorial);
   if (!v) return Error{v.error()};
   return TextoJson(dump(*v));
-}
-
-// The whole file in one buffer sized from its length (no growth copies for large files).
-Resultado<std::string> leer_bytes(const fs::path& archivo) {
-  const int fd = ::open(archivo.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return error(std::strerror(errno));
-  struct stat st {};
-  int e = 0;
-  if (::fstat(fd, &st) != 0)
-    e = errno;
-  else if (S_ISDIR(st.st_mode))
-    e = EISDIR;
-  else if (static_cast<std::uint64_t>(st.st_size) > kMaxBytesHistorial)
-    e = EFBIG;
-  if (e) {
-    ::close(fd);
-    return error(std::strerror(e));
-  }
-  std::string b(static_cast<std::size_t>(st.st_size) + 1, '\0');
-  std::size_t leidos = 0;
-  for (;;) {
-    if (leidos == b.size()) {
-      if (b.size() > kMaxBytesHistorial) break;
-      b.resize(b.size() * 2);  // it grew since fstat
-    }
-    const ssize_t n = ::read(fd, b.data() + leidos, b.size() - leidos);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int e = errno;
-      ::close(fd);
-      return error(std::strerror(e));
-    }
-    if (n == 0) break;
-    leidos += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (leidos > kMaxBytesHistorial) return error(std::strerror(EFBIG));
-  b.resize(leidos);
-  return b;
 }
 
 std::uint64_t ahora_seg() {
@@ -141,7 +105,7 @@ LecturaHistorial cargar(const fs::path& archivo, bool usar_ultima) {
   LecturaHistorial l;
   struct stat st {};
   if (::stat(archivo.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return l;
-  auto bytes = leer_bytes(archivo);
+  auto bytes = leer_archivo(archivo, max_bytes_historial());
   if (!bytes) {
     l.ilegible = true;
     return l;
@@ -150,8 +114,11 @@ LecturaHistorial cargar(const fs::path& archivo, bool usar_ultima) {
   return interpretar(std::make_shared<const std::string>(std::move(*bytes)));
 }
 
-// Writes the map, setting an unreadable file aside first so its entries are not lost.
+// Writes the map, setting an unreadable file aside first so its entries are not lost. A map
+// the reader would refuse is not written: the file stays as it was.
 Estado escribir_y_recordar(const fs::path& archivo, LecturaHistorial l) {
+  auto texto = std::make_shared<const std::string>(historial_a_json(l.mapa));
+  if (texto->size() > max_bytes_historial()) return error(std::string(textos::kHistorialDemasiadoGrande));
   if (l.ilegible) {
     if (Estado a = apartar(archivo); !a) {
       g_ultima.reset();
@@ -159,7 +126,6 @@ Estado escribir_y_recordar(const fs::path& archivo, LecturaHistorial l) {
     }
     l.ilegible = false;
   }
-  auto texto = std::make_shared<const std::string>(historial_a_json(l.mapa));
   Estado r = escribir_archivo_atomico(archivo, *texto);
   if (r)
     g_ultima = UltimaEscritura{archivo, std::move(texto), std::move(l)};
@@ -169,6 +135,9 @@ Estado escribir_y_recordar(const fs::path& archivo, LecturaHistorial l) {
 }
 
 }  // namespace
+
+std::uint64_t max_bytes_historial() { return g_max_bytes.load(std::memory_order_relaxed); }
+void fijar_max_bytes_historial(std::uint64_t maximo) { g_max_bytes.store(maximo, std::memory_order_relaxed); }
 
 LecturaHistorial leer_archivo_historial(const fs::path& archivo) {
   std::lock_guard l(g_historial_m);

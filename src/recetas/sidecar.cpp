@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "comun/rutas.hpp"
 #include "comun/texto.hpp"
 #include "recetas/textos.hpp"
 
@@ -72,11 +73,12 @@ std::optional<RecetaRevelado> receta_de_foto(const fs::path& foto) {
 Estado escribir_sidecar(const fs::path& ruta, const RecetaRevelado& r, OpcionesEscritura opciones) {
   auto texto = receta_a_json_legible(r);
   if (!texto) return Error{texto.error()};
+  if (texto->size() > kMaxBytesSidecar) return error(std::string(textos::kSidecarDemasiadoGrande));
   return escribir_archivo_atomico(ruta, *texto, opciones);
 }
 
 Resultado<std::string> guardar_sidecar(std::string_view ruta, const Valor* receta) {
-  if (ruta.empty()) return error(std::string(textos::kRutaVacia));
+  if (ruta.empty()) return error(std::string(textos_rutas::kRutaVacia));
   if (!receta) return error(std::string(textos::kNoSerializable));
   auto r = receta_desde_valor(*receta);
   if (!r) return error(std::string(textos::kNoSerializable));
