@@ -1,8 +1,10 @@
 #include "exportacion/exportar_16bit.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "codec/codificar.hpp"
@@ -14,6 +16,8 @@
 #include "exportacion/shader_revelado.hpp"
 #include "exportacion/textos.hpp"
 #include "musculos/raw14/decodificar_raw14.hpp"
+#include "musculos/raw14/hilos_raw14.hpp"
+#include "musculos/raw14/libraw_adaptador.hpp"
 #include "plataforma/gpu_computo.hpp"
 
 namespace quill::exportacion {
@@ -62,7 +66,7 @@ std::vector<std::byte> bloque_uniformes(const ParamsExportGpu& p, std::uint32_t 
   return b;
 }
 
-Camino revelar(std::vector<float>& frame, std::uint32_t ancho, std::uint32_t alto, std::uint8_t tier,
+Camino revelar(std::span<float> frame, std::uint32_t ancho, std::uint32_t alto, std::uint8_t tier,
                const ParamsExportGpu& p) {
   if (tier == 2) {
     revelar_cpu_f32_en_sitio(frame, p);
@@ -79,7 +83,7 @@ Camino revelar(std::vector<float>& frame, std::uint32_t ancho, std::uint32_t alt
     t.grupos_x = (ancho + 7) / 8;
     t.grupos_y = (alto + 7) / 8;
     // The frame was copied to the device before the dispatch: the result may overwrite it.
-    t.destino = std::as_writable_bytes(std::span<float>(frame));
+    t.destino = std::as_writable_bytes(frame);
     if (plataforma::gpu::ejecutar_computo(t).desenlace == plataforma::gpu::Desenlace::Hecho) return Camino::Gpu;
   }
   revelar_cpu_f32_en_sitio(frame, p);
@@ -98,22 +102,25 @@ std::uint8_t cuantizar8(float v) {
   return static_cast<std::uint8_t>(std::lround(v * 255.0f));
 }
 
+void cuantizar_pixeles(const float* v, std::size_t desde, std::size_t hasta, codec::Imagen& im) {
+  if (im.bits == 16) {
+    std::uint16_t* s = im.muestras16();
+    for (std::size_t i = desde; i < hasta; ++i)
+      for (int c = 0; c < 3; ++c) s[i * 3 + c] = cuantizar16(v[(i - desde) * 4 + c]);
+  } else {
+    std::uint8_t* s = im.datos.data();
+    for (std::size_t i = desde; i < hasta; ++i)
+      for (int c = 0; c < 3; ++c) s[i * 3 + c] = cuantizar8(v[(i - desde) * 4 + c]);
+  }
+}
+
 Resultado<codec::Imagen> a_imagen(std::span<const float> v, std::uint32_t ancho, std::uint32_t alto, bool de16) {
   auto img = codec::crear_imagen(ancho, alto, 3, de16 ? 16 : 8);
   if (!img) return error(std::string(de16 ? textos::kErrorImagen16 : textos::kErrorImagen8));
   const std::size_t p = std::min<std::size_t>(std::size_t{ancho} * alto, v.size() / 4);
   codec::Imagen& im = *img;
-  en_paralelo(p, kPixelesPorBloque, [&](std::size_t d, std::size_t h) {
-    if (de16) {
-      std::uint16_t* s = im.muestras16();
-      for (std::size_t i = d; i < h; ++i)
-        for (int c = 0; c < 3; ++c) s[i * 3 + c] = cuantizar16(v[i * 4 + c]);
-    } else {
-      std::uint8_t* s = im.datos.data();
-      for (std::size_t i = d; i < h; ++i)
-        for (int c = 0; c < 3; ++c) s[i * 3 + c] = cuantizar8(v[i * 4 + c]);
-    }
-  });
+  en_paralelo(p, kPixelesPorBloque,
+              [&](std::size_t d, std::size_t h) { cuantizar_pixeles(v.data() + d * 4, d, h, im); });
   return img;
 }
 
@@ -125,26 +132,70 @@ Estado escribir_exportacion(const std::string& destino, std::string_view bytes) 
 
 Resultado<std::string> exportar_16bit_raw(const std::string& ruta_raw, const std::string& destino,
                                           std::uint8_t tier, const ParamsExportGpu& p, std::uint32_t ancho,
-                                          std::uint32_t alto, const std::string& formato) {
+                                          std::uint32_t alto, const std::string& formato,
+                                          TiemposExportacion* tiempos) {
   const auto t0 = std::chrono::steady_clock::now();
+  using Reloj = std::chrono::steady_clock;
+  auto ms_desde = [](Reloj::time_point t) { return std::chrono::duration<double, std::milli>(Reloj::now() - t).count(); };
   try {
-    auto frame = decodificar_raw14(ruta_raw, 12000);
-    if (!frame) return Error{frame.error()};
-    const std::uint32_t fw = frame->ancho, fh = frame->alto;
-    std::vector<float> valores = std::move(frame->pixeles_rgba);
-    const Camino camino = revelar(valores, fw, fh, tier, p);
-
     const std::string fmin = ascii_minusculas(formato);
     const Salida salida = salida_de(fmin);
     const bool de16 = es16(salida);
-    auto img = a_imagen(valores, fw, fh, de16);
-    std::vector<float>().swap(valores);
+    Resultado<codec::Imagen> img = codec::Imagen{};
+    Camino camino = Camino::CpuSeguro;
+    TiemposRaw14 t_raw;
+    OpcionesDecodificacion op;
+    op.tiempos = &t_raw;
+    if (tier == 2) {
+      // The CPU path develops and quantises each row as the decoder finishes it: the float
+      // frame is never held whole.
+      std::atomic<std::int64_t> revelado_ns{0};
+      DestinoFilas filas;
+      filas.preparar = [&](std::uint32_t w, std::uint32_t h) {
+        img = codec::crear_imagen(w, h, 3, de16 ? 16 : 8, true);
+        if (!img) {
+          img = error(std::string(de16 ? textos::kErrorImagen16 : textos::kErrorImagen8));
+          throw std::runtime_error(img.error());  // stops the decode; the text above is returned
+        }
+      };
+      filas.fila = [&](std::uint32_t y, std::span<float> rgba) {
+        const auto t = Reloj::now();
+        revelar_cpu_f32_en_sitio(rgba, p);
+        const std::size_t w = img->ancho;
+        cuantizar_pixeles(rgba.data(), std::size_t{y} * w, std::size_t{y} * w + w, *img);
+        revelado_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(Reloj::now() - t).count();
+      };
+      op.destino = &filas;
+      op.hilos = hilos_raw14_por_defecto();
+      auto frame = decodificar_raw14_con(ruta_raw, 12000, op);
+      if (!img) return Error{img.error()};
+      if (!frame) return Error{frame.error()};
+      if (tiempos) {
+        // The develop ran inside the passes, on every worker: its share of their time.
+        tiempos->revelado = double(revelado_ns.load()) / 1e6 / std::max(1u, op.hilos);
+        tiempos->pases = std::max(0.0, t_raw.pases - tiempos->revelado);
+      }
+    } else {
+      auto frame = decodificar_raw14_con(ruta_raw, 12000, op);
+      if (!frame) return Error{frame.error()};
+      if (tiempos) tiempos->pases = t_raw.pases;
+      const auto t = Reloj::now();
+      const std::uint32_t fw = frame->ancho, fh = frame->alto;
+      camino = revelar(frame->pixeles_rgba, fw, fh, tier, p);
+      img = a_imagen(frame->pixeles_rgba, fw, fh, de16);
+      if (tiempos) tiempos->revelado = ms_desde(t);
+    }
+    if (tiempos) {
+      tiempos->lectura = t_raw.abrir;
+      tiempos->desempaquetado = t_raw.desempaquetar;
+    }
     if (!img) return Error{img.error()};
     if (ancho != 0 && alto != 0 && (ancho != img->ancho || alto != img->alto)) {
       auto r = codec::redimensionar_lanczos3(*img, ancho, alto);
       if (!r) return error(std::string(de16 ? textos::kErrorGuardar16 : textos::kErrorGuardar8) + r.error());
       img = std::move(r);
     }
+    auto t = Reloj::now();
     Resultado<std::string> bytes = std::string();
     switch (salida) {
       case Salida::Png16: bytes = codec::codificar_png(*img); break;
@@ -155,7 +206,10 @@ Resultado<std::string> exportar_16bit_raw(const std::string& ruta_raw, const std
     }
     const std::string_view prefijo = de16 ? textos::kErrorGuardar16 : textos::kErrorGuardar8;
     if (!bytes) return error(std::string(prefijo) + bytes.error());
+    if (tiempos) tiempos->codificado = ms_desde(t);
+    t = Reloj::now();
     if (auto e = escribir_exportacion(destino, *bytes); !e) return error(std::string(prefijo) + e.error());
+    if (tiempos) tiempos->escritura = ms_desde(t);
 
     const auto dt = std::chrono::steady_clock::now() - t0;
     const float ms = static_cast<float>(std::chrono::duration<double, std::milli>(dt).count());

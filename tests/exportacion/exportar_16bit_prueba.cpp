@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -168,6 +169,47 @@ TEST(Exportar16Bit, RedimensionYErrores) {
   r = exportar_16bit_raw(raw, c / "no" / "x.tiff", 2, ParamsExportGpu{}, 0, 0, "tiff");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().rfind("Error guardando 16-bit: ", 0), 0u);
+}
+
+// The CPU path develops each row as the decoder hands it over, on every worker: on a frame
+// of several bands with odd sides it writes the bytes of the whole-frame path, whatever the
+// number of threads.
+TEST(Exportar16Bit, PorFilasIgualAlFrameEnteroConCualquierHilo) {
+  Carpeta c;
+  prueba::DngSintetico d;
+  d.ancho = 1501;
+  d.alto = 203;
+  d.datos.resize(std::size_t{d.ancho} * d.alto);
+  for (std::uint32_t y = 0; y < d.alto; ++y)
+    for (std::uint32_t x = 0; x < d.ancho; ++x)
+      d.datos[std::size_t{y} * d.ancho + x] = static_cast<std::uint16_t>((x * 37 + y * 211 + x * y) % 16384);
+  const fs::path raw = c / "impar.dng";
+  d.escribir(raw);
+  const codec::Imagen img16 = esperada(raw, true), img8 = esperada(raw, false);
+  ParamsExportGpu p;
+  p.ev = 0.4f;
+  p.contraste = 0.3f;
+  p.vibrance = 0.5f;
+  const auto v = revelar_cpu_f32(decodificar_raw14(raw.string(), 12000)->pixeles_rgba, p);
+  const codec::Imagen con_ajustes = *a_imagen(v, d.ancho, d.alto, true);
+  for (const char* formato : {"tiff", "png", "webp"}) {
+    std::string bytes[2];
+    for (int k = 0; k < 2; ++k) {
+      ::setenv("QUILLMERE_RAW14_HILOS", k == 0 ? "1" : "7", 1);
+      const fs::path f = c / (std::string("s") + std::to_string(k) + "." + formato);
+      auto r = exportar_16bit_raw(raw, f, 2, ParamsExportGpu{}, 0, 0, formato);
+      ASSERT_TRUE(r.ok()) << r.error();
+      bytes[k] = *leer_archivo(f, 1 << 26);
+    }
+    ::unsetenv("QUILLMERE_RAW14_HILOS");
+    EXPECT_EQ(bytes[0], bytes[1]) << formato;
+    auto dec = codec::decodificar(bytes[1]);
+    ASSERT_TRUE(dec.ok()) << formato;
+    EXPECT_EQ(dec->imagen.datos, std::string_view(formato) == "webp" ? img8.datos : img16.datos) << formato;
+  }
+  auto r = exportar_16bit_raw(raw, c / "a.tiff", 2, p, 0, 0, "tiff");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(codec::decodificar(*leer_archivo(c / "a.tiff", 1 << 26))->imagen.datos, con_ajustes.datos);
 }
 
 TEST(ComandosExportacion, DialogoYValoresPorDefecto) {
