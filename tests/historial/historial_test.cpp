@@ -226,7 +226,7 @@ TEST_F(Historial, FalloDeEscrituraDaElTextoDelSistema) {
   const fs::path sin_carpeta = d / "no" / "historial_ediciones.qmvh";
   auto r = historial_guardar(sin_carpeta, "a", Valor(1), Valor::array());
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "No such file or directory");
+  EXPECT_EQ(r.error(), "No se pudo escribir historial_ediciones.qmvh: No such file or directory");
 }
 
 }  // namespace
