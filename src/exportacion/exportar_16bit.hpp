@@ -41,8 +41,8 @@ Camino revelar(std::span<float> frame, std::uint32_t ancho, std::uint32_t alto, 
 std::uint16_t cuantizar16(float v);
 std::uint8_t cuantizar8(float v);
 
-// Pixels [desde, hasta) of `im` (RGB, 16 or 8 bits) from developed RGBA floats v[0..).
-void cuantizar_pixeles(const float* v, std::size_t desde, std::size_t hasta, codec::Imagen& im);
+// `pixeles` RGB samples (16-bit native-endian or 8-bit) at `destino` from developed RGBA floats.
+void cuantizar_fila(const float* v, std::size_t pixeles, bool de16, std::uint8_t* destino);
 
 // RGB image (16 or 8 bits) from developed RGBA floats.
 Resultado<codec::Imagen> a_imagen(std::span<const float> v, std::uint32_t ancho, std::uint32_t alto, bool de16);

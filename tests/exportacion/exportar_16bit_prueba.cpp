@@ -203,6 +203,10 @@ TEST(Exportar16Bit, PorFilasIgualAlFrameEnteroConCualquierHilo) {
     }
     ::unsetenv("QUILLMERE_RAW14_HILOS");
     EXPECT_EQ(bytes[0], bytes[1]) << formato;
+    if (std::string_view(formato) == "tiff") {
+      // Written in place, row by row: the encoder's file of the same samples.
+      EXPECT_TRUE(bytes[1] == *codec::codificar_tiff(img16));
+    }
     auto dec = codec::decodificar(bytes[1]);
     ASSERT_TRUE(dec.ok()) << formato;
     EXPECT_EQ(dec->imagen.datos, std::string_view(formato) == "webp" ? img8.datos : img16.datos) << formato;
