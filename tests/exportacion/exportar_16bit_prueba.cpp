@@ -29,15 +29,15 @@ namespace {
 using Carpeta = prueba::CarpetaTemporal;
 
 // A mosaic with a gradient, so that every format's samples say something.
-fs::path dng_degradado(const fs::path& dir) {
+fs::path dng_degradado(const fs::path& dir, std::uint32_t ancho = 48, std::uint32_t alto = 32) {
   prueba::DngSintetico d;
-  d.ancho = 48;
-  d.alto = 32;
+  d.ancho = ancho;
+  d.alto = alto;
   d.datos.resize(std::size_t{d.ancho} * d.alto);
   for (std::uint32_t y = 0; y < d.alto; ++y)
     for (std::uint32_t x = 0; x < d.ancho; ++x)
       d.datos[std::size_t{y} * d.ancho + x] = static_cast<std::uint16_t>((x * 331 + y * 517) % 16384);
-  const fs::path f = dir / "degradado.dng";
+  const fs::path f = dir / ("degradado_" + std::to_string(ancho) + "x" + std::to_string(alto) + ".dng");
   d.escribir(f);
   return f;
 }
@@ -176,22 +176,15 @@ TEST(Exportar16Bit, RedimensionYErrores) {
 // number of threads.
 TEST(Exportar16Bit, PorFilasIgualAlFrameEnteroConCualquierHilo) {
   Carpeta c;
-  prueba::DngSintetico d;
-  d.ancho = 1501;
-  d.alto = 203;
-  d.datos.resize(std::size_t{d.ancho} * d.alto);
-  for (std::uint32_t y = 0; y < d.alto; ++y)
-    for (std::uint32_t x = 0; x < d.ancho; ++x)
-      d.datos[std::size_t{y} * d.ancho + x] = static_cast<std::uint16_t>((x * 37 + y * 211 + x * y) % 16384);
-  const fs::path raw = c / "impar.dng";
-  d.escribir(raw);
+  const std::uint32_t ancho = 1501, alto = 203;
+  const fs::path raw = dng_degradado(*c, ancho, alto);
   const codec::Imagen img16 = esperada(raw, true), img8 = esperada(raw, false);
   ParamsExportGpu p;
   p.ev = 0.4f;
   p.contraste = 0.3f;
   p.vibrance = 0.5f;
   const auto v = revelar_cpu_f32(decodificar_raw14(raw.string(), 12000)->pixeles_rgba, p);
-  const codec::Imagen con_ajustes = *a_imagen(v, d.ancho, d.alto, true);
+  const codec::Imagen con_ajustes = *a_imagen(v, ancho, alto, true);
   for (const char* formato : {"tiff", "png", "webp"}) {
     std::string bytes[2];
     for (int k = 0; k < 2; ++k) {
