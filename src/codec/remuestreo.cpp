@@ -166,4 +166,24 @@ Resultado<Imagen> redimensionar(const Imagen& img, std::uint32_t ancho, std::uin
   }
 }
 
+Resultado<Imagen> muestrear_vecino(const Imagen& img, std::uint32_t ancho, std::uint32_t alto) {
+  if (ancho == 0 || alto == 0) return error(rellenar(textos::kRemuestreoDestino, ancho, alto));
+  if (img.ancho == 0 || img.alto == 0) return error(rellenar(textos::kTamanoCero, img.ancho, img.alto));
+  if (img.datos.size() < img.bytes_por_fila() * img.alto) return error(textos::kDatosCortos);
+  auto destino = crear_imagen(ancho, alto, img.canales, img.bits, true);
+  if (!destino) return error(destino.error());
+  const std::size_t px = img.canales * img.bytes_por_muestra();
+  // Exact integer form of floor((o + 0.5) * n / salida).
+  auto fuente = [](std::uint64_t o, std::uint64_t n, std::uint64_t salida) {
+    return static_cast<std::size_t>(((2 * o + 1) * n) / (2 * salida));
+  };
+  for (std::uint32_t y = 0; y < alto; ++y) {
+    const std::uint8_t* fila = img.datos.data() + fuente(y, img.alto, alto) * img.bytes_por_fila();
+    std::uint8_t* o = destino->datos.data() + std::size_t{y} * destino->bytes_por_fila();
+    for (std::uint32_t x = 0; x < ancho; ++x)
+      std::copy_n(fila + fuente(x, img.ancho, ancho) * px, px, o + std::size_t{x} * px);
+  }
+  return destino;
+}
+
 }  // namespace quill::codec

@@ -35,4 +35,9 @@ inline Resultado<Imagen> redimensionar_triangulo(const Imagen& img, std::uint32_
   return redimensionar(img, ancho, alto, Filtro::triangulo);
 }
 
+// Nearest-neighbour sampling to exactly ancho x alto: each output pixel is the source pixel
+// under its centre (source column floor((x + 0.5) * W / ancho), row likewise). Any layout is
+// kept. Error: zero or over-limit target, empty source.
+Resultado<Imagen> muestrear_vecino(const Imagen& img, std::uint32_t ancho, std::uint32_t alto);
+
 }  // namespace quill::codec

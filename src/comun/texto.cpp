@@ -117,6 +117,42 @@ bool igual_sin_mayusculas_ascii(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool es_letra_o_digito_unicode(char32_t c) {
+  switch (g_unichar_type(static_cast<gunichar>(c))) {
+    case G_UNICODE_UPPERCASE_LETTER:
+    case G_UNICODE_LOWERCASE_LETTER:
+    case G_UNICODE_TITLECASE_LETTER:
+    case G_UNICODE_MODIFIER_LETTER:
+    case G_UNICODE_OTHER_LETTER:
+    case G_UNICODE_DECIMAL_NUMBER:
+    case G_UNICODE_LETTER_NUMBER:
+    case G_UNICODE_OTHER_NUMBER: return true;
+    default: return false;
+  }
+}
+
+std::string solo_letras_digitos_guion(std::string_view texto) {
+  std::string r;
+  r.reserve(texto.size());
+  for (std::size_t i = 0; i < texto.size();) {
+    std::size_t invalido;
+    const std::size_t n = secuencia(texto, i, invalido);
+    if (!n) {
+      r += '_';  // an invalid byte counts as one character that is not a letter
+      ++i;
+      continue;
+    }
+    const std::string_view c = texto.substr(i, n);
+    const gunichar u = g_utf8_get_char(c.data());
+    if (u == '-' || es_letra_o_digito_unicode(u))
+      r.append(c);
+    else
+      r += '_';
+    i += n;
+  }
+  return r;
+}
+
 std::size_t espacio_unicode_en(std::string_view s, std::size_t i) {
   const unsigned char c = static_cast<unsigned char>(s[i]);
   if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;

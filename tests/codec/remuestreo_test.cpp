@@ -144,3 +144,29 @@ TEST(Remuestreo, PesosDe32BitsEnUnaDimension) {
 
 }  // namespace
 }  // namespace quill::codec
+
+namespace quill::codec {
+namespace {
+
+TEST(MuestreoVecino, TomaElPixelBajoElCentro) {
+  // A 10 x 1 grey ramp (value = column) sampled to 4 x 1 and a 2 x 3 RGB picture up to 4 x 6.
+  Imagen rampa = std::move(crear_imagen(10, 1, 1, 8).valor());
+  for (std::uint8_t x = 0; x < 10; ++x) rampa.datos[x] = x;
+  auto r = muestrear_vecino(rampa, 4, 1);
+  ASSERT_TRUE(r.ok());
+  // Centres 1.25, 3.75, 6.25, 8.75.
+  EXPECT_EQ(std::vector<int>(r->datos.begin(), r->datos.end()), (std::vector<int>{1, 3, 6, 8}));
+  Imagen rgb = std::move(crear_imagen(2, 3, 3, 16).valor());
+  for (std::size_t i = 0; i < 18; ++i) rgb.muestras16()[i] = static_cast<std::uint16_t>(1000 * i);
+  auto g = muestrear_vecino(rgb, 4, 6);
+  ASSERT_TRUE(g.ok());
+  EXPECT_EQ(g->canales, 3);
+  EXPECT_EQ(g->bits, 16);
+  // Output (3, 5) lies over source (1, 2): samples 15, 16, 17.
+  EXPECT_EQ(g->muestras16()[(5 * 4 + 3) * 3 + 2], 17000);
+  EXPECT_FALSE(muestrear_vecino(rgb, 0, 3).ok());
+  EXPECT_FALSE(muestrear_vecino(Imagen{}, 3, 3).ok());
+}
+
+}  // namespace
+}  // namespace quill::codec
