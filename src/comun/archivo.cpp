@@ -1,16 +1,21 @@
 #include "comun/archivo.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <unordered_set>
 
 #include "comun/texto.hpp"
+#include "comun/textos.hpp"
 
 namespace fs = std::filesystem;
 
@@ -23,14 +28,49 @@ FalloEscrituraInyectado g_fallo;
 
 std::string texto_errno(int e) { return std::strerror(e); }
 
-// Unique hidden name in the destination's folder; never ends in a photo or sidecar extension.
+constexpr std::string_view kPrefijoTemporal = ".quill-escritura-";
+constexpr std::string_view kSufijoTemporal = ".parcial";
+// A temporary this old belongs to no write still running, whatever its process id says
+// (the id may have been reused since its writer died).
+constexpr auto kEdadTemporalAbandonado = std::chrono::hours(1);
+
+// Unique hidden name in the destination's folder: prefix, writer's pid, counter, seed, suffix.
 fs::path nombre_temporal(const fs::path& destino) {
   static std::atomic<unsigned> contador{0};
   static const unsigned semilla = std::random_device{}();
-  const std::string nombre = ".quill-escritura-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(contador.fetch_add(1)) + "-" +
-                             std::to_string(semilla) + ".parcial";
+  const std::string nombre = std::string(kPrefijoTemporal) + std::to_string(::getpid()) + "-" +
+                             std::to_string(contador.fetch_add(1)) + "-" + std::to_string(semilla) +
+                             std::string(kSufijoTemporal);
   return destino.parent_path() / nombre;
+}
+
+// The writer's process id in a temporary's name (0 when it cannot be read).
+pid_t pid_de_temporal(std::string_view nombre) {
+  nombre.remove_prefix(kPrefijoTemporal.size());
+  long pid = 0;
+  const auto [fin, ec] = std::from_chars(nombre.data(), nombre.data() + nombre.size(), pid);
+  if (ec != std::errc() || fin == nombre.data() || *fin != '-' || pid <= 0) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+bool temporal_abandonado(const fs::path& ruta, pid_t pid) {
+  if (pid == ::getpid()) return false;
+  if (pid == 0 || (::kill(pid, 0) != 0 && errno == ESRCH)) return true;
+  struct stat st {};
+  if (::lstat(ruta.c_str(), &st) != 0) return false;
+  const auto edad = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(st.st_mtime);
+  return edad > kEdadTemporalAbandonado;
+}
+
+// Sweeps each folder once per run, on the first write into it.
+void barrer_si_es_nueva(const fs::path& carpeta) {
+  static std::mutex m;
+  static std::unordered_set<std::string> barridas;
+  {
+    std::lock_guard l(m);
+    if (!barridas.insert(carpeta.native()).second) return;
+  }
+  barrer_temporales(carpeta);
 }
 
 // The final file a write lands on: a symbolic link is followed to its target.
@@ -107,25 +147,35 @@ Resultado<std::string> leer_archivo(const fs::path& ruta, std::uint64_t maximo) 
 
 Estado escribir_archivo_atomico(const fs::path& destino_pedido, std::string_view bytes,
                                 OpcionesEscritura opciones) {
+  auto fallo = [&](std::string razon) -> Estado {
+    if (!opciones.encabezado) return error(std::move(razon));
+    return error(std::string(textos_comun::kNoSePudoEscribir) + ruta_a_texto(destino_pedido.filename()) + ": " +
+                 razon);
+  };
   const fs::path destino = destino_real(destino_pedido);
   {
     std::lock_guard l(g_fallo_m);
     if (g_fallo) {
       std::string e = g_fallo(destino_pedido);
-      if (!e.empty()) return error(std::move(e));
+      if (!e.empty()) return fallo(std::move(e));
     }
   }
   struct stat previo {};
   const bool existia = ::stat(destino.c_str(), &previo) == 0;
-  if (existia && S_ISDIR(previo.st_mode)) return error(texto_errno(EISDIR));
+  if (existia && S_ISDIR(previo.st_mode)) return fallo(texto_errno(EISDIR));
+  // The rename needs only the folder's permission: a file the user made read-only must still
+  // refuse the write, as an in-place write would.
+  if (existia && ::faccessat(AT_FDCWD, destino.c_str(), W_OK, AT_EACCESS) != 0) return fallo(texto_errno(errno));
+  barrer_si_es_nueva(destino.parent_path());
 
   const fs::path temporal = nombre_temporal(destino);
-  const int fd = ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return error(texto_errno(errno));
+  const unsigned modo_inicial = existia ? 0600u : opciones.modo_nuevo.value_or(0666u);
+  const int fd = ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo_inicial);
+  if (fd < 0) return fallo(texto_errno(errno));
   auto fallar = [&](int e) -> Estado {
     ::close(fd);
     ::unlink(temporal.c_str());
-    return error(texto_errno(e));
+    return fallo(texto_errno(e));
   };
   std::size_t escritos = 0;
   while (escritos < bytes.size()) {
@@ -136,20 +186,39 @@ Estado escribir_archivo_atomico(const fs::path& destino_pedido, std::string_view
     }
     escritos += static_cast<std::size_t>(n);
   }
+  // An existing file keeps its bits; a new one gets exactly the asked mode, whatever the umask.
   if (existia && ::fchmod(fd, previo.st_mode & 07777) != 0) return fallar(errno);
+  if (!existia && opciones.modo_nuevo && ::fchmod(fd, *opciones.modo_nuevo & 07777) != 0) return fallar(errno);
   if (opciones.sincronizar && ::fsync(fd) != 0) return fallar(errno);
   if (::close(fd) != 0) {
     const int e = errno;
     ::unlink(temporal.c_str());
-    return error(texto_errno(e));
+    return fallo(texto_errno(e));
   }
   if (::rename(temporal.c_str(), destino.c_str()) != 0) {
     const int e = errno;
     ::unlink(temporal.c_str());
-    return error(texto_errno(e));
+    return fallo(texto_errno(e));
   }
   if (opciones.sincronizar) sincronizar_carpeta(destino.parent_path());
   return exito();
+}
+
+bool es_temporal_escritura(std::string_view nombre) {
+  return nombre.size() > kPrefijoTemporal.size() + kSufijoTemporal.size() && nombre.starts_with(kPrefijoTemporal) &&
+         nombre.ends_with(kSufijoTemporal);
+}
+
+void barrer_temporales(const fs::path& carpeta) {
+  std::error_code ec;
+  fs::directory_iterator it(carpeta.empty() ? fs::path(".") : carpeta, ec), fin;
+  for (; !ec && it != fin; it.increment(ec)) {
+    const std::string nombre = it->path().filename().native();
+    if (!es_temporal_escritura(nombre)) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (temporal_abandonado(it->path(), pid_de_temporal(nombre))) ::unlink(it->path().c_str());
+  }
 }
 
 void sincronizar_carpeta(const fs::path& carpeta) {

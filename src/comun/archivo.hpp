@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,21 +15,36 @@ namespace quill {
 Resultado<std::string> leer_archivo(const std::filesystem::path& ruta, std::uint64_t maximo);
 
 struct OpcionesEscritura {
-  bool sincronizar = true;  // fsync the file before the rename
+  bool sincronizar = true;  // fsync the file before the rename, the folder after it
+  // Permission bits of a file that does not exist yet (e.g. 0600); unset: 0666 less the umask.
+  std::optional<unsigned> modo_nuevo = std::nullopt;
+  // The error starts "No se pudo escribir {file name}: "; false for callers that give their
+  // own Spanish lead before the system's text.
+  bool encabezado = true;
 };
 
-// Writes `bytes` to a temporary file with a unique hidden name in the destination's folder
-// (never ending in ".qmv" or a photo extension), then renames it over `destino`. A symbolic
-// link at `destino` is written at its target; an existing file's permissions are kept.
-// The temporary file is removed on failure. Error: the system's text.
+// Writes `bytes` to a temporary file in the destination's folder (a hidden name that
+// es_temporal_escritura recognises, never ending in ".qmv" or a photo extension), then renames
+// it over `destino`. A symbolic link at `destino` is written at its target; an existing file's
+// permissions are kept, and a file we may not write is refused like a failed write. The first
+// write into a folder in a run sweeps the folder's left-over temporaries (barrer_temporales).
+// The temporary file is removed on failure. Error: the system's text, after the lead above.
 Estado escribir_archivo_atomico(const std::filesystem::path& destino, std::string_view bytes,
                                 OpcionesEscritura opciones = {});
+
+// True for the names the atomic writer gives its temporary files.
+bool es_temporal_escritura(std::string_view nombre);
+
+// Removes the temporaries left in `carpeta` by writers that died mid-write: those of a process
+// that no longer runs, and any older than an hour. This process's own are left alone (they are
+// being written). Failures are ignored.
+void barrer_temporales(const std::filesystem::path& carpeta);
 
 // fsync of a folder (after several renames into it). Failures are ignored.
 void sincronizar_carpeta(const std::filesystem::path& carpeta);
 
 // Test seam: when set, called with the final destination before each write; returning an
-// error text makes that write fail with it.
+// error text makes that write fail as the system would with that text.
 using FalloEscrituraInyectado = std::function<std::string(const std::filesystem::path&)>;
 void fijar_fallo_escritura(FalloEscrituraInyectado f);
 

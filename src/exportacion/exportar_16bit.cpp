@@ -119,8 +119,8 @@ Resultado<codec::Imagen> a_imagen(std::span<const float> v, std::uint32_t ancho,
 
 Estado escribir_exportacion(const std::string& destino, std::string_view bytes) {
   // A temporary file beside the destination, renamed over it: an interrupted export never
-  // destroys a file that was there.
-  return escribir_archivo_atomico(destino, bytes);
+  // destroys a file that was there. The callers put their own lead before the system's text.
+  return escribir_archivo_atomico(destino, bytes, {.encabezado = false});
 }
 
 Resultado<std::string> exportar_16bit_raw(const std::string& ruta_raw, const std::string& destino,

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "comun/archivo.hpp"
+#include "estilos/biblioteca.hpp"
 #include "main/contexto.hpp"
 #include "main/servidor_http.hpp"
 #include "plataforma/caja_mensaje.hpp"
@@ -98,6 +100,11 @@ int arrancar_estudio(const OpcionesArranque& opciones) {
   ContextoComandos ctx{perfil, std::make_shared<TelemetriaFrames>(), std::make_shared<RanuraUltimoLote>(),
                        std::make_shared<RanuraFrame>()};
   CanalScripts canal = crear_canal_scripts();
+
+  // Temporaries left by a run that died mid-write, in the folders this program keeps (history,
+  // remembered port, styles); photo and export folders are swept on their first write.
+  barrer_temporales(plataforma::carpeta_quillmere());
+  barrer_temporales(estilos::carpeta_estilos());
 
   // 6. Listener on 127.0.0.1 (the port of the last run first).
   auto escucha = abrir_escucha(archivo_puerto_ui());

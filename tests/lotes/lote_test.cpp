@@ -223,7 +223,7 @@ TEST_P(LoteFallido, DejaTodoComoAntes) {
   const auto antes = foto_de(*d);
   auto n = aplicar(fotos, estilo);
   ASSERT_FALSE(n.ok());
-  EXPECT_EQ(n.error(), con_carpeta ? "Is a directory" : "sin espacio");
+  EXPECT_EQ(n.error(), std::string("No se pudo escribir 3.jpg.qmv: ") + (con_carpeta ? "Is a directory" : "sin espacio"));
   EXPECT_EQ(foto_de(*d), antes);
   fijar_fallo_escritura(nullptr);
 
@@ -252,7 +252,7 @@ TEST_F(Lote, RestauracionFallidaConservaEsteLote) {
   });
   auto n = aplicar(fotos, estilo);
   ASSERT_FALSE(n.ok());
-  EXPECT_EQ(n.error(), "sin espacio");
+  EXPECT_EQ(n.error(), "No se pudo escribir 3.jpg.qmv: sin espacio");
   fijar_fallo_escritura(nullptr);
   EXPECT_NE(leer_archivo_entero(d / "1.jpg.qmv"), "uno viejo");
   EXPECT_FALSE(fs::exists(d / "2.jpg.qmv"));  // that put-back worked
@@ -274,7 +274,7 @@ TEST_F(Lote, DeshacerQueFallaConservaLoRestante) {
   });
   auto u = deshacer();
   ASSERT_FALSE(u.ok());
-  EXPECT_EQ(u.error(), "solo lectura");
+  EXPECT_EQ(u.error(), "No se pudo escribir 2.jpg.qmv: solo lectura");
   EXPECT_EQ(leer_archivo_entero(d / "1.jpg.qmv"), "viejo 1.jpg");
   fijar_fallo_escritura(nullptr);
   auto otra = deshacer();

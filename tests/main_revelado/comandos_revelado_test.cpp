@@ -75,7 +75,7 @@ TEST_F(ComandosRevelado, GuardarSidecar) {
   EXPECT_EQ(cmd("guardar_sidecar", {{"ruta", a}, {"receta", {{"schema", "x"}}}}),
             error("No se pudo serializar la receta .qmv"));
   EXPECT_EQ(cmd("guardar_sidecar", {{"ruta", (fotos / "no" / "a.jpg").native()}, {"receta", receta()}}),
-            error("No such file or directory"));
+            error("No se pudo escribir a.jpg.qmv: No such file or directory"));
 }
 
 TEST_F(ComandosRevelado, GuardarEstiloYListo) {
@@ -192,7 +192,7 @@ TEST_F(ComandosRevelado, FalloDeEscrituraEnLote) {
   fijar_fallo_escritura([](const fs::path& p) {
     return p.filename() == "b.jpg.qmv" ? std::string("No space left on device") : std::string();
   });
-  EXPECT_EQ(cmd("aplicar_revelado_rutas", {{"rutas", {a, b, c}}, {"receta", receta()}}), error("No space left on device"));
+  EXPECT_EQ(cmd("aplicar_revelado_rutas", {{"rutas", {a, b, c}}, {"receta", receta()}}), error("No se pudo escribir b.jpg.qmv: No space left on device"));
   EXPECT_EQ(leer_archivo_entero(fotos / "a.jpg.qmv"), "viejo");
   EXPECT_FALSE(fs::exists(fotos / "c.jpg.qmv"));
   EXPECT_EQ(cmd("deshacer_lote"), ok_msg("No hay ningún lote reciente para deshacer"));
@@ -236,7 +236,7 @@ TEST_F(ComandosRevelado, Historial) {
 
   // A failed save gives the system's text.
   fijar_fallo_escritura([](const fs::path&) { return std::string("Read-only file system"); });
-  EXPECT_EQ(cmd("historial_guardar", {{"ruta", "/f/c.nef"}}), error("Read-only file system"));
+  EXPECT_EQ(cmd("historial_guardar", {{"ruta", "/f/c.nef"}}), error("No se pudo escribir historial_ediciones.qmvh: Read-only file system"));
 }
 
 }  // namespace

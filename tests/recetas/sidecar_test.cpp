@@ -97,7 +97,7 @@ TEST(GuardarSidecar, Rechazos) {
   // The folder is not created: the system's own text comes back.
   auto r = guardar_sidecar((*d / "falta" / "a.jpg").native(), &bien);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "No such file or directory");
+  EXPECT_EQ(r.error(), "No se pudo escribir a.jpg.qmv: No such file or directory");
 }
 
 TEST(GuardarSidecar, FalloInyectadoNoDejaNada) {
@@ -107,7 +107,7 @@ TEST(GuardarSidecar, FalloInyectadoNoDejaNada) {
   fijar_fallo_escritura([](const fs::path&) { return std::string("disco lleno"); });
   auto r = guardar_sidecar((*d / "a.jpg").native(), &bien);
   fijar_fallo_escritura(nullptr);
-  EXPECT_EQ(r.error(), "disco lleno");
+  EXPECT_EQ(r.error(), "No se pudo escribir a.jpg.qmv: disco lleno");
   EXPECT_EQ(leer(*d / "a.jpg.qmv"), "previo");
   EXPECT_EQ(contar_entradas(*d), 1u);
 }

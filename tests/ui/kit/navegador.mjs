@@ -71,17 +71,76 @@ export async function esperarHandshake(page) {
   }, null, { timeout: 90000 });
 }
 
+const RUTA_MARCA = "/__marca_kit";
+
 // Collects the commands the page posts to /api: [{cmd, cuerpo}] in order.
+// `await lista.alDia()` returns once every command the page has sent so far is in the list: the
+// page sends a marker request then, and the browser reports requests in the order they leave.
 export function registrarComandos(page) {
   const lista = [];
+  const marcas = new Map();
+  let ultimaMarca = 0;
   page.on("request", (r) => {
-    if (r.method() === "POST" && new URL(r.url()).pathname === "/api") {
+    const u = new URL(r.url());
+    if (u.pathname === RUTA_MARCA) {
+      const vista = marcas.get(u.searchParams.get("n"));
+      if (vista) vista();
+      return;
+    }
+    if (r.method() === "POST" && u.pathname === "/api") {
       let cuerpo = null;
       try { cuerpo = JSON.parse(r.postData() || "null"); } catch (e) { cuerpo = null; }
       lista.push({ cmd: cuerpo && cuerpo.cmd, cuerpo, tipo: r.headers()["content-type"] });
     }
   });
+  const marcaRespondida = page.route("**" + RUTA_MARCA + "*", (ruta) => ruta.fulfill({ status: 204 })).catch(() => {});
+  lista.alDia = async () => {
+    await marcaRespondida;
+    const n = String(++ultimaMarca);
+    const vista = new Promise((r) => marcas.set(n, r));
+    await page.evaluate((u) => fetch(u).then(() => {}, () => {}), RUTA_MARCA + "?n=" + n);
+    await vista;
+    marcas.delete(n);
+  };
   return lista;
+}
+
+// Holds every POST /api of the page whose cmd is `cmd` until soltar(): the test asserts what
+// the page shows while the request is still out, whatever the load of the machine.
+// llegada(n) resolves once n of them have arrived; cuerpos() lists their bodies in order;
+// soltar(respuesta) answers the held ones (and any later one) with `respuesta`, or lets them
+// through to the server when it is undefined.
+export async function retenerComando(page, cmd) {
+  const retenidas = [];
+  const esperas = [];
+  let soltado = false;
+  let respuesta;
+  const responder = (ruta) => (respuesta === undefined ? ruta.fallback()
+    : ruta.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(respuesta) }));
+  await page.route("**/api", (ruta) => {
+    let cuerpo = null;
+    try { cuerpo = JSON.parse(ruta.request().postData() || "null"); } catch (e) { cuerpo = null; }
+    if (!cuerpo || cuerpo.cmd !== cmd) return ruta.fallback();
+    retenidas.push({ ruta, cuerpo });
+    for (const w of esperas.filter((x) => retenidas.length >= x.n)) w.resolver();
+    return soltado ? responder(ruta) : undefined;
+  });
+  return {
+    cuerpos: () => retenidas.map((r) => r.cuerpo),
+    llegada(n = 1) {
+      if (retenidas.length >= n) return Promise.resolve();
+      return new Promise((resolver, rechazar) => {
+        const t = setTimeout(() => rechazar(new Error(`la página no envió ${n} × ${cmd} (llegaron ${retenidas.length})`)), 60000);
+        esperas.push({ n, resolver: () => { clearTimeout(t); resolver(); } });
+      });
+    },
+    async soltar(r) {
+      respuesta = r;
+      const pendientes = soltado ? [] : retenidas.slice();
+      soltado = true;
+      await Promise.all(pendientes.map((x) => responder(x.ruta)));
+    },
+  };
 }
 
 export const texto = (page, id) => page.evaluate((i) => document.getElementById(i).textContent, id);

@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { entornoPagina, motivoSinServidor } from "../kit/entorno.mjs";
-import { registrarComandos, texto } from "../kit/navegador.mjs";
+import { registrarComandos, retenerComando, texto } from "../kit/navegador.mjs";
 import { comandoDisponible } from "../kit/servidor.mjs";
 
 const e = entornoPagina();
@@ -157,19 +157,23 @@ test("errores sin atrapar y promesas rechazadas se avisan", { skip }, async () =
 
 test("carpeta abierta: barra de selección, aviso con la cuenta y la primera foto pedida", { skip }, async () => {
   const { page } = await e.pagina();
-  const cmds = registrarComandos(page);
+  // The photo the folder asks for stays out until the folder's own effects are read: its
+  // reply (an error toast from the test server) would otherwise replace the folder toast.
+  const cargas = await retenerComando(page, "cargar_ruta");
   const items = [
     { es_raw: false, formato: "JPG", nombre: "a.jpg", ruta: "/tmp/q/c/a.jpg", tiene_qmv: false },
     { es_raw: true, formato: "NEF", nombre: "b.nef", ruta: "/tmp/q/c/b.nef", tiene_qmv: true },
   ];
   await responderUnaVez(page, { carpeta: items, ok: true });
   await page.evaluate(() => enviarDruvo("abrir_carpeta"));
+  await cargas.llegada(1);
   assert.equal(await texto(page, "toast"), "Carpeta abierta: 2 fotografías");
   assert.equal(await page.evaluate(() => cullingBar.classList.contains("visible")), true);
-  await page.waitForTimeout(100);
-  assert.deepEqual(cmds.filter((c) => c.cmd === "cargar_ruta").map((c) => c.cuerpo.ruta), ["/tmp/q/c/a.jpg"]);
+  await cargas.soltar({ ok: true });
   await responderUnaVez(page, { carpeta: [], ok: true });
   await page.evaluate(() => enviarDruvo("abrir_carpeta"));
   assert.deepEqual(await page.evaluate(() => [cullingBar.classList.contains("visible"), carpetaFotos.length, carpetaIdxActual]), [false, 0, 0]);
+  // Every load the first folder asked for went out before the second folder request did.
+  assert.deepEqual(cargas.cuerpos().map((c) => c.ruta), ["/tmp/q/c/a.jpg"]);
   await page.close();
 });
