@@ -12,6 +12,7 @@ import path from "node:path";
 import { abrirNavegador } from "../../tests/ui/kit/navegador.mjs";
 import { arrancarServidor } from "../../tests/ui/kit/servidor.mjs";
 import { fixturesDir } from "../../tests/ui/kit/rutas.mjs";
+import { jpegEscalado } from "../../tests/ui/kit/imagenes.mjs";
 
 const MUESTRAS = Number(process.env.QUILL_BENCH_MUESTRAS || 30);
 const ANCHO = 6000, ALTO = 4000;
@@ -19,23 +20,11 @@ const DISCIPLINAS = ["quillmere", "exposicion", "saturacion", "curvas", "nitidez
 
 async function fotoGrande(contexto, dir) {
   const page = await contexto.newPage();
-  const fuente = fs.readFileSync(path.join(fixturesDir, "fotos", "bosque.jpg")).toString("base64");
-  const b64 = await page.evaluate(async ([src, w, h]) => {
-    const img = new Image();
-    img.src = "data:image/jpeg;base64," + src;
-    await img.decode();
-    const c = document.createElement("canvas");
-    c.width = w; c.height = h;
-    c.getContext("2d").drawImage(img, 0, 0, w, h);
-    const blob = await new Promise((r) => c.toBlob(r, "image/jpeg", 0.9));
-    const buf = new Uint8Array(await blob.arrayBuffer());
-    let s = "";
-    for (let i = 0; i < buf.length; i += 0x8000) s += String.fromCharCode.apply(null, buf.subarray(i, i + 0x8000));
-    return btoa(s);
-  }, [fuente, ANCHO, ALTO]);
+  const fuente = fs.readFileSync(path.join(fixturesDir, "fotos", "bosque.jpg"));
+  const jpeg = await jpegEscalado(page, fuente, ANCHO, ALTO);
   await page.close();
   const ruta = path.join(dir, `paneles_${ANCHO}x${ALTO}.jpg`);
-  fs.writeFileSync(ruta, Buffer.from(b64, "base64"));
+  fs.writeFileSync(ruta, jpeg);
   return ruta;
 }
 

@@ -4,6 +4,8 @@ import { spawn, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import { png } from "./imagenes.mjs";
+import { artefactosDir } from "./rutas.mjs";
 
 export const dormir = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -110,4 +112,11 @@ export function documentoVisible(img, v) {
   const handshake = cargado && contar(img, pildora, (r, g, b) => r > 200 && g > 200 && b > 200 &&
     Math.max(r, g, b) - Math.min(r, g, b) < 30) > 15;
   return { cargado, handshake };
+}
+
+// Keeps a screenshot as tests/ui/artefactos/NAME.png.
+export function guardarCaptura(img, nombre) {
+  fs.mkdirSync(artefactosDir, { recursive: true });
+  fs.writeFileSync(path.join(artefactosDir, nombre + ".png"),
+    png(img.w, img.h, (x, y) => { const o = (y * img.w + x) * 3; return [img.px[o], img.px[o + 1], img.px[o + 2]]; }));
 }

@@ -5,11 +5,9 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import path from "node:path";
-import { programa, artefactosDir } from "../kit/rutas.mjs";
-import { png } from "../kit/imagenes.mjs";
+import { programa } from "../kit/rutas.mjs";
 import { abrirNavegador, esperarHandshake } from "../kit/navegador.mjs";
-import { dormir, arrancarXvfb, capturar as capturarCon, ventana, XVFB, arrancarProgramaReal, documentoVisible } from "../kit/x11.mjs";
+import { dormir, arrancarXvfb, capturar as capturarCon, ventana, XVFB, arrancarProgramaReal, documentoVisible, guardarCaptura } from "../kit/x11.mjs";
 
 const captura = process.env.QUILL_CAPTURA_X11 || "";
 const XDOTOOL = "/usr/bin/xdotool";
@@ -102,11 +100,7 @@ test("sl_ev pulsado al 90 % en WebKitGTK aclara la carta de arranque", { skip: m
     }
     assert.ok(despues > antes + 30, `la carta no se aclaró: ${antes.toFixed(1)} → ${despues.toFixed(1)}`);
   } finally {
-    if (ultima) {
-      fs.mkdirSync(artefactosDir, { recursive: true });
-      fs.writeFileSync(path.join(artefactosDir, "webkit_deslizador.png"),
-        png(ultima.w, ultima.h, (x, y) => { const o = (y * ultima.w + x) * 3; return [ultima.px[o], ultima.px[o + 1], ultima.px[o + 2]]; }));
-    }
+    if (ultima) guardarCaptura(ultima, "webkit_deslizador");
     real.cerrar();
     xvfb.proceso.kill("SIGTERM");
   }

@@ -7,10 +7,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import path from "node:path";
-import { programa, artefactosDir } from "../kit/rutas.mjs";
-import { png } from "../kit/imagenes.mjs";
-import { dormir, arrancarXvfb, capturar as capturarCon, ventana, XVFB, arrancarProgramaReal, documentoVisible } from "../kit/x11.mjs";
+import { programa } from "../kit/rutas.mjs";
+import { dormir, arrancarXvfb, capturar as capturarCon, ventana, XVFB, arrancarProgramaReal, documentoVisible, guardarCaptura } from "../kit/x11.mjs";
 
 const captura = process.env.QUILL_CAPTURA_X11 || "";
 const ESPERA_MS = 90000;
@@ -46,11 +44,7 @@ test("el programa real en WebKitGTK carga el documento y completa el handshake",
     assert.ok(cargado, `el documento no se ve en la ventana ${JSON.stringify(v)}: ` + real.salida());
     assert.ok(handshake, "la píldora de hardware sigue en su texto inicial: el handshake no llegó");
   } finally {
-    if (ultima) {
-      fs.mkdirSync(artefactosDir, { recursive: true });
-      fs.writeFileSync(path.join(artefactosDir, "webkit_humo.png"),
-        png(ultima.w, ultima.h, (x, y) => { const o = (y * ultima.w + x) * 3; return [ultima.px[o], ultima.px[o + 1], ultima.px[o + 2]]; }));
-    }
+    if (ultima) guardarCaptura(ultima, "webkit_humo");
     real.cerrar();
     xvfb.proceso.kill("SIGTERM");
   }
