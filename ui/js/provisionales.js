@@ -25,7 +25,7 @@
  *                                 dibujarHistogramaRGB, aplicarViradoInusual,
  *                                 renderBloqueCapaMonocromo, inicializarMapaColorMonocromo,
  *                                 inicializarRuedaMonocromo, resetearZoomPan,
- *                                 animarCortinaHacia, actualizarCursorLienzo, clienteAFraccion
+ *                                 animarCortinaHacia, actualizarCursorLienzo
  *   Archive view:                 construirPanelArchivista
  *   Command bar (assistant):      abrirBarraUniversal
  */
@@ -193,10 +193,6 @@ provisional("animarCortinaHacia", function (pos) {
   renderGPU();
 });
 provisional("actualizarCursorLienzo", function () {});
-provisional("clienteAFraccion", function (caja, x, y) {
-  if (!caja || !(caja.width > 0) || !(caja.height > 0)) return null;
-  return { x: (x - caja.left) / caja.width, y: (y - caja.top) / caja.height };
-});
 
 // ---- archive view
 provisional("construirPanelArchivista", function () {});
