@@ -312,7 +312,7 @@ function miniaturaCapaHtml(capa) {
   return `<svg class="mini" width="26" height="20" viewBox="0 0 26 20">${d}</svg>`;
 }
 
-function miniaturaMascaraHtml(capa) {
+function miniaturaMascaraHtml(capa, i) {
   const lista = normalizarSubMasks(capa);
   const primera = lista[0];
   const invertida = primera ? (primera.invert === true) !== (capa.maskInvert === true) : capa.maskInvert === true;
@@ -320,8 +320,8 @@ function miniaturaMascaraHtml(capa) {
   const tipo = primera ? primera.tipo : "global";
   let d;
   if (tipo === "radial") d = `<circle cx="13" cy="10" r="7" fill="${claro}"/>`;
-  else if (tipo === "gradiente") d = `<defs><linearGradient id="gm" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="${claro}"/>` +
-    `<stop offset="1" stop-color="${oscuro}"/></linearGradient></defs><rect width="26" height="20" fill="url(#gm)"/>`;
+  else if (tipo === "gradiente") d = `<defs><linearGradient id="gm_${i}" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="${claro}"/>` +
+    `<stop offset="1" stop-color="${oscuro}"/></linearGradient></defs><rect width="26" height="20" fill="url(#gm_${i})"/>`;
   else if (tipo === "luces") d = `<path d="M0 0H26L0 20z" fill="${claro}"/>`;
   else if (tipo === "sombras") d = `<path d="M26 0V20H0z" fill="${claro}"/>`;
   else if (tipo === "pincel") d = `<path d="M4 15C9 4 15 16 22 5" stroke="${claro}" stroke-width="3.5" fill="none" stroke-linecap="round"/>`;
@@ -337,7 +337,7 @@ function tarjetaCapaHtml(capa, i, seleccionada) {
     ` ondragstart="capaDragInicio(event, ${i})" ondragover="capaDragSobre(event)" ondragleave="capaDragFuera(event)"` +
     ` ondrop="capaSoltarEn(event, ${i})" ondragend="capaDragFin()">` +
     `<div class="capa-fila"><button class="btn icon small" title="Mostrar / Ocultar capa" onclick="capaAlternarVisibleEn(${i}, event)">${oculta ? "◌" : "👁"}</button>` +
-    miniaturaCapaHtml(capa) + `<span class="capa-link">🔗</span><span title="${escaparHtml(badge)}">${miniaturaMascaraHtml(capa)}</span>` +
+    miniaturaCapaHtml(capa) + `<span class="capa-link">🔗</span><span title="${escaparHtml(badge)}">${miniaturaMascaraHtml(capa, i)}</span>` +
     `<span class="capa-nombre">${escaparHtml(String(capa.nombre))}</span>` +
     `<button class="btn icon small" title="Eliminar capa" onclick="capaEliminarEn(${i}, event)">✕</button></div>` +
     `<div class="capa-fila2"><span id="capaOpLbl_${i}">${lineaOpacidad(capa)}</span> · ${badge}${capa.maskInvert === true ? " · Inv" : ""}</div></div>`;
