@@ -19,9 +19,6 @@ const pixelCentro = (page) => page.evaluate(() => {
 const pasos = (page) => page.evaluate(() => historialUndo.map((p) => p.label));
 const caja = (page, sel) => page.locator(sel).boundingBox();
 
-async function disciplina(page, d) {
-  await page.evaluate((x) => activarDisciplina(x), d);
-}
 
 test("sl_ev con el ratón y las flechas: S, su texto, la imagen y un paso «EXPOSICIÓN & LUZ» al soltar", { skip }, async () => {
   const { page, errores } = await e.pagina();
