@@ -9,7 +9,7 @@ import vm from "node:vm";
 import { uiFuente } from "../kit/rutas.mjs";
 
 const ctx = vm.createContext({ console, Math });
-for (const f of ["js/puro/colores.js", "js/puro/texto.js", "motor/js/uniformes.js", "motor/js/curvas_lut.js",
+for (const f of ["js/puro/colores.js", "js/puro/texto.js", "js/puro/validar.js", "motor/js/uniformes.js", "motor/js/curvas_lut.js",
   "js/puro/histogramas.js", "js/puro/vectorscopio.js", "js/puro/vista.js", "js/puro/recorte.js",
   "js/puro/curvas_y_selectores.js", "js/puro/monocromo.js"]) {
   vm.runInContext(fs.readFileSync(uiFuente(f), "utf8").replace(/^const /gm, "var ").replace(/^let /gm, "var "), ctx, { filename: f });
