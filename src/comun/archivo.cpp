@@ -21,6 +21,56 @@ namespace fs = std::filesystem;
 
 namespace quill {
 
+ArchivoLectura::ArchivoLectura(ArchivoLectura&& o) noexcept : fd_(o.fd_), tamano_(o.tamano_) { o.fd_ = -1; }
+
+ArchivoLectura& ArchivoLectura::operator=(ArchivoLectura&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = o.fd_;
+    tamano_ = o.tamano_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+ArchivoLectura::~ArchivoLectura() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Resultado<std::size_t> ArchivoLectura::pread_en(std::uint64_t desde, char* destino, std::size_t n) const {
+  std::size_t hecho = 0;
+  while (hecho < n) {
+    const ssize_t k = ::pread(fd_, destino + hecho, n - hecho, static_cast<off_t>(desde + hecho));
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return error(std::strerror(errno));
+    }
+    if (k == 0) break;
+    hecho += static_cast<std::size_t>(k);
+  }
+  return hecho;
+}
+
+Resultado<std::string> ArchivoLectura::pread_todo(std::uint64_t desde, std::size_t n) const {
+  std::string b(n, '\0');
+  auto k = pread_en(desde, b.data(), n);
+  if (!k) return Error{k.error()};
+  b.resize(*k);
+  return b;
+}
+
+Resultado<ArchivoLectura> abrir_archivo_regular(const std::filesystem::path& ruta) {
+  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return error(std::strerror(errno));
+  struct stat st {};
+  const int e = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (e || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return error(e ? std::strerror(e) : "no es un archivo regular");
+  }
+  return ArchivoLectura(fd, static_cast<std::uint64_t>(st.st_size));
+}
+
 namespace {
 
 std::mutex g_fallo_m;
