@@ -1,4 +1,5 @@
-// Whole-file reads with a size cap and the one atomic writer for every whole-file write.
+// The one way user files are opened for reading, whole-file reads with a size cap, and the one
+// atomic writer for every whole-file write.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +28,9 @@ class ArchivoLectura {
   Resultado<std::string> pread_todo(std::uint64_t desde, std::size_t n) const;
   // As pread_todo, into `destino`; returns the bytes read.
   Resultado<std::size_t> pread_en(std::uint64_t desde, char* destino, std::size_t n) const;
+  // A name for this very open file, for libraries that only open by name (LibRaw): it cannot
+  // be swapped for a pipe between the check and their open.
+  std::string ruta_descriptor() const;
 
  private:
   friend Resultado<ArchivoLectura> abrir_archivo_regular(const std::filesystem::path&);
@@ -36,10 +40,12 @@ class ArchivoLectura {
 };
 
 // Opens a user's file for reading without ever blocking: the open does not wait (a named pipe
-// in a photo's place), and only a regular file (links followed) is accepted.
+// or a device in a photo's or a sidecar's place), and only a regular file (links followed) is
+// accepted. Error: the system's text, "no es un archivo regular" for anything else.
 Resultado<ArchivoLectura> abrir_archivo_regular(const std::filesystem::path& ruta);
 
-// Reads a whole file; refuses files larger than `maximo` bytes (error text names the file).
+// Reads a whole regular file (through abrir_archivo_regular); refuses files larger than
+// `maximo` bytes (error text names the file).
 Resultado<std::string> leer_archivo(const std::filesystem::path& ruta, std::uint64_t maximo);
 
 struct OpcionesEscritura {
