@@ -40,13 +40,6 @@ constexpr std::uint64_t kMaxU8 = std::numeric_limits<std::uint8_t>::max();
 constexpr std::uint64_t kMaxU32 = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
 
-// Assigns the field read from `n` to `destino`, or returns its error from the enclosing function.
-#define QUILL_LEER(destino, expr)          \
-  do {                                     \
-    auto _r = (expr);                      \
-    if (!_r) return Error{_r.error()};     \
-    destino = std::move(*_r);              \
-  } while (0)
 
 Resultado<RegistroArchivo> leer_registro_archivo(const Nodo& n) {
   // In the array form `foco_score` and `es_mejor_rafaga` may be left out only where the array
@@ -69,40 +62,40 @@ Resultado<RegistroArchivo> leer_registro_archivo(const Nodo& n) {
     return recetas::leer_natural(*c[k], maximo, tipo, o);
   };
   RegistroArchivo r;
-  QUILL_LEER(r.uid, texto(kUid));
-  QUILL_LEER(r.ruta, texto(kRuta));
-  QUILL_LEER(r.nombre, texto(kNombre));
-  QUILL_LEER(r.stem_normalizado, texto(kStem));
-  QUILL_LEER(r.formato, texto(kFormato));
-  QUILL_LEER(r.es_raw, booleano(kEsRaw));
-  QUILL_LEER(r.tiene_qmv, booleano(kTieneQmv));
-  QUILL_LEER(r.tamano_bytes, natural(kTamano, kMaxU64, "u64"));
-  QUILL_LEER(r.mtime_seg, natural(kMtime, kMaxU64, "u64"));
-  QUILL_LEER(r.fecha, texto(kFecha));
-  QUILL_LEER(r.anio_mes, texto(kAnioMes));
-  QUILL_LEER(r.camara, texto(kCamara));
-  QUILL_LEER(r.lente, texto(kLente));
+  QUILL_PROBAR(r.uid, texto(kUid));
+  QUILL_PROBAR(r.ruta, texto(kRuta));
+  QUILL_PROBAR(r.nombre, texto(kNombre));
+  QUILL_PROBAR(r.stem_normalizado, texto(kStem));
+  QUILL_PROBAR(r.formato, texto(kFormato));
+  QUILL_PROBAR(r.es_raw, booleano(kEsRaw));
+  QUILL_PROBAR(r.tiene_qmv, booleano(kTieneQmv));
+  QUILL_PROBAR(r.tamano_bytes, natural(kTamano, kMaxU64, "u64"));
+  QUILL_PROBAR(r.mtime_seg, natural(kMtime, kMaxU64, "u64"));
+  QUILL_PROBAR(r.fecha, texto(kFecha));
+  QUILL_PROBAR(r.anio_mes, texto(kAnioMes));
+  QUILL_PROBAR(r.camara, texto(kCamara));
+  QUILL_PROBAR(r.lente, texto(kLente));
   if (c[kIso] && c[kIso]->tipo != Nodo::Tipo::Nulo) {
     std::uint64_t iso = 0;
-    QUILL_LEER(iso, recetas::leer_natural(*c[kIso], kMaxU32, "option<u32>", o));
+    QUILL_PROBAR(iso, recetas::leer_natural(*c[kIso], kMaxU32, "option<u32>", o));
     r.iso = static_cast<std::uint32_t>(iso);
   }
-  QUILL_LEER(r.color_familia, texto(kColor));
-  QUILL_LEER(r.luma_media, recetas::leer_f32(*c[kLuma], o));
-  QUILL_LEER(r.tiene_piel, booleano(kPiel));
-  QUILL_LEER(r.dhash, natural(kDhash, kMaxU64, "u64"));
+  QUILL_PROBAR(r.color_familia, texto(kColor));
+  QUILL_PROBAR(r.luma_media, recetas::leer_f32(*c[kLuma], o));
+  QUILL_PROBAR(r.tiene_piel, booleano(kPiel));
+  QUILL_PROBAR(r.dhash, natural(kDhash, kMaxU64, "u64"));
   if (c[kFoco]) {
     std::uint64_t foco = 0;
-    QUILL_LEER(foco, natural(kFoco, kMaxU8, "u8"));
+    QUILL_PROBAR(foco, natural(kFoco, kMaxU8, "u8"));
     r.foco_score = static_cast<std::uint8_t>(foco);
   }
-  if (c[kMejorRafaga]) QUILL_LEER(r.es_mejor_rafaga, booleano(kMejorRafaga));
-  QUILL_LEER(r.estado, texto(kEstado));
-  QUILL_LEER(r.cliente, texto(kCliente));
-  QUILL_LEER(r.pedido, texto(kPedido));
-  QUILL_LEER(r.tema, texto(kTema));
+  if (c[kMejorRafaga]) QUILL_PROBAR(r.es_mejor_rafaga, booleano(kMejorRafaga));
+  QUILL_PROBAR(r.estado, texto(kEstado));
+  QUILL_PROBAR(r.cliente, texto(kCliente));
+  QUILL_PROBAR(r.pedido, texto(kPedido));
+  QUILL_PROBAR(r.tema, texto(kTema));
   std::uint64_t estrellas = 0;
-  QUILL_LEER(estrellas, natural(kEstrellas, kMaxU8, "u8"));
+  QUILL_PROBAR(estrellas, natural(kEstrellas, kMaxU8, "u8"));
   r.estrellas = static_cast<std::uint8_t>(estrellas);
   return r;
 }
@@ -172,14 +165,13 @@ Resultado<IndiceArchivista> indice_desde_json(std::string_view texto) {
   if (!campos) return Error{campos.error()};
   const auto& c = *campos;
   IndiceArchivista r;
-  QUILL_LEER(r.schema, recetas::leer_texto(*c[0], o));
-  QUILL_LEER(r.raiz, recetas::leer_texto(*c[1], o));
-  QUILL_LEER(r.actualizado_seg, recetas::leer_natural(*c[2], kMaxU64, "u64", o));
-  QUILL_LEER(r.registros, leer_registros_archivo(*c[3]));
+  QUILL_PROBAR(r.schema, recetas::leer_texto(*c[0], o));
+  QUILL_PROBAR(r.raiz, recetas::leer_texto(*c[1], o));
+  QUILL_PROBAR(r.actualizado_seg, recetas::leer_natural(*c[2], kMaxU64, "u64", o));
+  QUILL_PROBAR(r.registros, leer_registros_archivo(*c[3]));
   return r;
 }
 
-#undef QUILL_LEER
 
 Valor registro_a_valor(const RegistroArchivo& r) {
   // Same keys as the record; the value tree sorts them and widens the float.
