@@ -10,9 +10,6 @@ namespace quill::comandos {
 
 QUILL_PENDIENTE(tamborela_estado)
 QUILL_PENDIENTE(tamborela_transmitir)
-QUILL_PENDIENTE(vision_analizar_foto)
-QUILL_PENDIENTE(agenda_guardar_persona)
-QUILL_PENDIENTE(agenda_listar_personas)
 QUILL_PENDIENTE(oxvel_estado)
 QUILL_PENDIENTE(oxvel_lanzar_tray)
 QUILL_PENDIENTE(oxvel_toggle_ocupada)
