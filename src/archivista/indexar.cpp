@@ -14,6 +14,7 @@
 #include "archivista/constructor.hpp"
 #include "archivista/textos.hpp"
 #include "comun/paralelo.hpp"
+#include "comun/reloj.hpp"
 #include "comun/texto.hpp"
 #include "estomago/tipos_foto.hpp"
 #include "plataforma/archivos.hpp"
@@ -48,13 +49,6 @@ void recorrer(const fs::path& carpeta, std::set<IdCarpeta>& camino, std::vector<
   }
 }
 
-std::uint64_t ahora_seg() {
-  const auto s = std::chrono::duration_cast<std::chrono::seconds>(
-                     std::chrono::system_clock::now().time_since_epoch())
-                     .count();
-  return s > 0 ? static_cast<std::uint64_t>(s) : 0;
-}
-
 // The previous records by path; an unreadable or unparsable catalog is set aside first.
 std::unordered_map<std::string, RegistroArchivo> registros_previos(const fs::path& raiz) {
   std::unordered_map<std::string, RegistroArchivo> previos;
@@ -62,7 +56,7 @@ std::unordered_map<std::string, RegistroArchivo> registros_previos(const fs::pat
   if (!plataforma::existe_entrada(archivo)) return previos;
   auto indice = leer_catalogo(raiz, textos::kPrimeroIndexaLa);
   if (!indice) {
-    (void)plataforma::apartar_archivo(archivo, archivo.native() + ".danado-" + std::to_string(ahora_seg()));
+    (void)plataforma::apartar_archivo(archivo, archivo.native() + ".danado-" + std::to_string(segundos_desde_1970()));
     return previos;
   }
   for (RegistroArchivo& r : indice->registros) {
@@ -125,7 +119,7 @@ Resultado<ResumenArchivista> indexar_con_cerrojo(const fs::path& raiz) {
 
   IndiceArchivista indice;
   indice.raiz = ruta_a_texto(raiz);
-  indice.actualizado_seg = ahora_seg();
+  indice.actualizado_seg = segundos_desde_1970();
   indice.registros = std::move(registros);
   (void)escribir_catalogo(raiz, indice);  // a failed write leaves the run's summary standing
   const float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - inicio).count();

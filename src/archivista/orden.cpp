@@ -12,6 +12,7 @@
 #include "archivista/nombres.hpp"
 #include "archivista/textos.hpp"
 #include "comun/archivo.hpp"
+#include "comun/reloj.hpp"
 #include "comun/registro_json.hpp"
 #include "comun/texto.hpp"
 #include "estomago/tipos_foto.hpp"
@@ -34,13 +35,6 @@ constexpr std::string_view kCamposManifiesto[] = {"fecha_seg", "movimientos"};
 constexpr std::string_view kCamposMovimiento[] = {"origen", "destino", "motivo"};
 // Renames refused for a taken name before a move is given up.
 constexpr int kIntentosChoque = 1000;
-
-std::uint64_t ahora_seg() {
-  const auto s = std::chrono::duration_cast<std::chrono::seconds>(
-                     std::chrono::system_clock::now().time_since_epoch())
-                     .count();
-  return s > 0 ? static_cast<std::uint64_t>(s) : 0;
-}
 
 Resultado<MovimientoPlan> leer_movimiento(const Nodo& n) {
   auto c = recetas::leer_campos(n, kCamposMovimiento, "struct MovimientoPlan", Origen::Texto);
@@ -173,7 +167,7 @@ Resultado<OrdenHecha> archivista_ejecutar_orden(const std::string& raiz_texto, c
            plataforma::existe_entrada(s);
   };
   ManifiestoUndo previsto;
-  previsto.fecha_seg = ahora_seg();
+  previsto.fecha_seg = segundos_desde_1970();
   for (const MovimientoPlan& m : plan->movimientos) {
     if (!movimiento_seguro(m, raiz, raiz_real) || !archivo_propio(m.origen)) continue;
     const fs::path final = nombre_libre(m.destino, ocupado);
