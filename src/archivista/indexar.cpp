@@ -27,6 +27,9 @@ namespace {
 
 using IdCarpeta = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 
+// Workers of one indexing run at the most: each holds a read buffer of 8 MiB.
+constexpr std::size_t kMaxTrabajadores = 8;
+
 void recorrer(const fs::path& carpeta, std::set<IdCarpeta>& camino, std::vector<fs::path>& rutas) {
   std::error_code ec;
   fs::directory_iterator it(carpeta, ec), fin;
@@ -104,13 +107,14 @@ Resultado<ResumenArchivista> indexar_con_cerrojo(const fs::path& raiz) {
   // no worker is left with a straggler chunk.
   std::vector<std::optional<RegistroArchivo>> hechos(rutas.size());
   std::atomic<std::size_t> siguiente{0};
-  en_paralelo(std::min(hilos_de_calculo(), rutas.size()), 1, [&](std::size_t, std::size_t) {
+  const std::size_t trabajadores = std::min({hilos_de_calculo(), kMaxTrabajadores, rutas.size()});
+  en_paralelo(trabajadores, 1, [&](std::size_t, std::size_t) {
     BuferLectura bufer;
     for (std::size_t i; (i = siguiente.fetch_add(1)) < rutas.size();) {
       const auto it = previos.find(ruta_a_texto(rutas[i]));
       hechos[i] = registro_de_archivo(rutas[i], it == previos.end() ? nullptr : &it->second, bufer);
     }
-  });
+  }, trabajadores);
   std::vector<RegistroArchivo> registros;
   registros.reserve(hechos.size());
   for (auto& h : hechos)
