@@ -20,7 +20,7 @@ const CURADURIAS_QUILLMERE = [
   ["Plata Selenio Museo", "selenio_museo"],
 ];
 const BANDAS_HSL = ["Rojo", "Naranja (Piel)", "Amarillo", "Verde", "Aguamarina", "Azul", "Púrpura", "Magenta"];
-const PRESETS_CURVA = [["", "Elegir preset de curva..."], ["lineal", "Lineal (Neutro)"], ["s_suave", "Contraste S Suave"],
+const OPCIONES_PRESET_CURVA = [["", "Elegir preset de curva..."], ["lineal", "Lineal (Neutro)"], ["s_suave", "Contraste S Suave"],
   ["s_fuerte", "Contraste S Fuerte"], ["quill", "Quill Mate (Negros levantados)"], ["cine", "Cine Oro Editorial"],
   ["clave_alta", "Clave Alta (High Key)"], ["clave_baja", "Clave Baja (Low Key)"], ["negativo", "Negativo Invertido"]];
 const MUESTRAS_TINTE = ["#d4af37", "#e05252", "#4aa3ff", "#52c47c"];
@@ -185,7 +185,7 @@ function cuerpoCurvas() {
     botonHtml(IC.mira + " Selector en Imagen (clic y arrastrar ↑/↓)", "toggleSelectorCurva()", { activo: modoSelectorCurva, clase: "ancho" }),
     deslizador("curvaSat", "Perfec. Sat. (OKLCH / Rec.709)", "porcentaje"),
     seccionHtml("Curva Preestablecida"),
-    listaHtml(PRESETS_CURVA, "", "if (this.value) presetCurva(this.value)", { id: "selPresetCurva" }),
+    listaHtml(OPCIONES_PRESET_CURVA, "", "if (this.value) presetCurva(this.value)", { id: "selPresetCurva" }),
     filaHtml(botonHtml("Reiniciar canal", "reiniciarCanalCurva()"), botonHtml("Todas", "reiniciarTodasCurvas()")),
   ].join("");
 }
