@@ -99,14 +99,11 @@ function cursorEnCortina(e) {
   return !!f && puntoEnCortina(splitState, f.x, f.y, r.width, r.height);
 }
 
-function moverCortina(e) {
+// A curtain drag: the pointer's fraction along the split axis, through the panel's setter.
+function arrastrarCortina(e) {
   const r = glCanvas.getBoundingClientRect();
   const f = splitState.orient === "h" ? (e.clientY - r.top) / Math.max(1, r.height) : (e.clientX - r.left) / Math.max(1, r.width);
-  splitState.pos = limitarCortina(f);
-  splitState.target = splitState.pos;
-  const v = document.getElementById("valSplitPos");
-  if (v) v.textContent = Math.round(splitState.pos * 100) + "%";
-  renderGPU();
+  moverCortina(limitarCortina(f));
 }
 
 function instalarVista() {
@@ -157,7 +154,7 @@ function instalarVista() {
       panY = panDrag.panY + (e.clientY - panDrag.y);
       aplicarTransformacionVista();
     }
-    if (splitState.dragging) { moverCortina(e); return; }
+    if (splitState.dragging) { arrastrarCortina(e); return; }
     const sobre = flags.antesDespues && cursorEnCortina(e);
     if (sobre !== !!splitState.hover) {
       splitState.hover = sobre;
