@@ -20,6 +20,8 @@ constexpr std::uint16_t kPuerto = 41234;
 constexpr std::string_view kToken = "t0k3n";
 
 bool es_blanco_ascii(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+// What a header line loses at its ends: space and tab, and its CR LF.
+bool es_recortable(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // `parte` lies inside `todo` (a view, not a copy).
 bool dentro(std::string_view parte, std::string_view todo) {
@@ -29,7 +31,8 @@ bool dentro(std::string_view parte, std::string_view todo) {
 void revisar_recorte(std::string_view linea) {
   const std::string_view t = quill::http::recortar(linea);
   exigir(dentro(t, linea));
-  if (!t.empty()) exigir(!es_blanco_ascii(t.front()) && !es_blanco_ascii(t.back()));
+  if (!t.empty()) exigir(!es_recortable(t.front()) && !es_recortable(t.back()));
+  if (t.empty()) for (char c : linea) exigir(es_recortable(c));
 }
 
 }  // namespace

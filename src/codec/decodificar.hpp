@@ -24,15 +24,20 @@ struct Decodificada {
   std::string advertencia;
 };
 
+// Every decoder takes `maximo_pixeles` down to comprobar_tamano, so a caller's smaller limit
+// holds before any pixel buffer exists.
+
 // Sniffs the format from the content and decodes. Unknown content: error.
-Resultado<Decodificada> decodificar(std::string_view bytes);
+Resultado<Decodificada> decodificar(std::string_view bytes, std::uint64_t maximo_pixeles = kMaxPixeles);
 // Decodes with the given decoder regardless of content (e.g. chosen by file extension).
-Resultado<Decodificada> decodificar_como(Formato formato, std::string_view bytes);
+Resultado<Decodificada> decodificar_como(Formato formato, std::string_view bytes,
+                                         std::uint64_t maximo_pixeles = kMaxPixeles);
 
 // JPEG through TurboJPEG: 8-bit grey (1 channel) or RGB (3 channels; CMYK/YCCK converted).
 // `denominador_escala` 1, 2, 4 or 8 decodes at 1/denominator size in the DCT (every coefficient
 // is still entropy-decoded, so damage is still found); result ceil(size / denominator).
-Resultado<Decodificada> decodificar_jpeg(std::string_view bytes, int denominador_escala = 1);
+Resultado<Decodificada> decodificar_jpeg(std::string_view bytes, int denominador_escala = 1,
+                                         std::uint64_t maximo_pixeles = kMaxPixeles);
 
 struct Dimensiones {
   std::uint32_t ancho = 0;
@@ -48,14 +53,14 @@ int escala_jpeg_que_cubre(std::uint32_t ancho, std::uint32_t alto, std::uint32_t
 
 // PNG through libpng: every colour type; palette and tRNS expanded, grey below 8 bits widened;
 // 8- or 16-bit result with 1-4 channels.
-Resultado<Decodificada> decodificar_png(std::string_view bytes);
+Resultado<Decodificada> decodificar_png(std::string_view bytes, std::uint64_t maximo_pixeles = kMaxPixeles);
 
 // TIFF from memory through libtiff: 8/16-bit grey, grey+alpha, RGB, RGBA (strips or tiles,
 // contiguous or separate planes) keep their depth; other layouts (palette, YCbCr, CMYK,
 // 1-bit...) come as 8-bit RGB(A) through libtiff's RGBA reader. First page only.
-Resultado<Decodificada> decodificar_tiff(std::string_view bytes);
+Resultado<Decodificada> decodificar_tiff(std::string_view bytes, std::uint64_t maximo_pixeles = kMaxPixeles);
 
 // WebP (lossy or lossless, still pictures): 8-bit RGB, or RGBA when the file has alpha.
-Resultado<Decodificada> decodificar_webp(std::string_view bytes);
+Resultado<Decodificada> decodificar_webp(std::string_view bytes, std::uint64_t maximo_pixeles = kMaxPixeles);
 
 }  // namespace quill::codec

@@ -1,6 +1,8 @@
 // Picture allocation under the pixel limit, layout conversion and format sniffing.
 #include "codec/imagen.hpp"
 
+#include <algorithm>
+
 #include <array>
 #include <cstring>
 
@@ -12,11 +14,12 @@ namespace quill::codec {
 
 using detalle::rellenar;
 
-Estado comprobar_tamano(std::uint64_t ancho, std::uint64_t alto) {
+Estado comprobar_tamano(std::uint64_t ancho, std::uint64_t alto, std::uint64_t maximo) {
   if (ancho == 0 || alto == 0) return error(rellenar(textos::kTamanoCero, ancho, alto));
+  maximo = std::min(maximo, kMaxPixeles);
   // Each side is checked first so the product cannot overflow 64 bits.
-  if (ancho > kMaxPixeles || alto > kMaxPixeles || ancho * alto > kMaxPixeles)
-    return error(rellenar(textos::kTamanoExcesivo, ancho, alto, kMaxPixeles / 1000000));
+  if (ancho > maximo || alto > maximo || ancho * alto > maximo)
+    return error(rellenar(textos::kTamanoExcesivo, ancho, alto, maximo / 1000000));
   return exito();
 }
 

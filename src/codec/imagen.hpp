@@ -68,9 +68,10 @@ struct Imagen {
 Resultado<Imagen> crear_imagen(std::uint64_t ancho, std::uint64_t alto, int canales, int bits,
                                bool sin_rellenar = false);
 
-// Checks the announced size against kMaxPixeles (and that neither side is 0) before a decoder
-// allocates. Error: Spanish text naming the size.
-Estado comprobar_tamano(std::uint64_t ancho, std::uint64_t alto);
+// Checks the announced size against `maximo` pixels (and that neither side is 0) before a
+// decoder allocates; a caller may ask for less than kMaxPixeles, never more. Error: Spanish text
+// naming the size.
+Estado comprobar_tamano(std::uint64_t ancho, std::uint64_t alto, std::uint64_t maximo = kMaxPixeles);
 
 // Layout conversion: grey is replicated into RGB, alpha is dropped without compositing or added
 // opaque, 16 -> 8 bits rounds v * 255 / 65535 to nearest, 8 -> 16 bits is v * 257.

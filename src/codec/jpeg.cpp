@@ -60,7 +60,8 @@ int escala_jpeg_que_cubre(std::uint32_t ancho, std::uint32_t alto, std::uint32_t
 }
 
 static Resultado<Decodificada> decodificar_jpeg_sin_excepciones(std::string_view bytes,
-                                                               int denominador_escala) {
+                                                               int denominador_escala,
+                                                               std::uint64_t maximo_pixeles) {
   int n_factores = 0;
   const tjscalingfactor* factores = tjGetScalingFactors(&n_factores);
   const tjscalingfactor* factor = nullptr;
@@ -73,7 +74,7 @@ static Resultado<Decodificada> decodificar_jpeg_sin_excepciones(std::string_view
   auto c = leer_cabecera(h.get(), bytes);
   if (!c) return error(c.error());
   // The full announced size is checked, not the scaled one: every coefficient is still decoded.
-  if (auto t = comprobar_tamano(c->ancho < 0 ? 0 : c->ancho, c->alto < 0 ? 0 : c->alto); !t)
+  if (auto t = comprobar_tamano(c->ancho < 0 ? 0 : c->ancho, c->alto < 0 ? 0 : c->alto, maximo_pixeles); !t)
     return error(rellenar(textos::kJpeg, t.error()));
 
   const int ancho = TJSCALED(c->ancho, (*factor));
@@ -139,9 +140,10 @@ static Resultado<std::string> codificar_jpeg_sin_excepciones(const Imagen& entra
   return std::string(reinterpret_cast<const char*>(salida), tamano);
 }
 
-Resultado<Decodificada> decodificar_jpeg(std::string_view bytes, int denominador_escala) {
+Resultado<Decodificada> decodificar_jpeg(std::string_view bytes, int denominador_escala,
+                                         std::uint64_t maximo_pixeles) {
   try {
-    return decodificar_jpeg_sin_excepciones(bytes, denominador_escala);
+    return decodificar_jpeg_sin_excepciones(bytes, denominador_escala, maximo_pixeles);
   } catch (const std::bad_alloc&) {
     return error(rellenar(textos::kJpeg, textos::kSinMemoria));
   }

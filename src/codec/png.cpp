@@ -26,6 +26,7 @@ struct Contexto {
   std::size_t posicion = 0;
   std::string* salida = nullptr;
   std::vector<png_bytep> filas;  // lives outside the frames the error jump leaves
+  std::uint64_t maximo_pixeles = kMaxPixeles;
   char mensaje[256] = {};
 };
 
@@ -70,7 +71,7 @@ bool leer_png(png_structp png, png_infop info, Contexto& c, Resultado<Imagen>& i
   png_uint_32 ancho = 0, alto = 0;
   int profundidad = 0, tipo = 0, entrelazado = 0;
   png_get_IHDR(png, info, &ancho, &alto, &profundidad, &tipo, &entrelazado, nullptr, nullptr);
-  if (auto t = comprobar_tamano(ancho, alto); !t) {
+  if (auto t = comprobar_tamano(ancho, alto, c.maximo_pixeles); !t) {
     std::snprintf(c.mensaje, sizeof c.mensaje, "%s", t.error().c_str());
     return false;
   }
@@ -115,8 +116,10 @@ bool escribir_png(png_structp png, png_infop info, Contexto& c, const Imagen& im
 
 }  // namespace
 
-static Resultado<Decodificada> decodificar_png_sin_excepciones(std::string_view bytes) {
+static Resultado<Decodificada> decodificar_png_sin_excepciones(std::string_view bytes,
+                                                              std::uint64_t maximo_pixeles) {
   Contexto c;
+  c.maximo_pixeles = maximo_pixeles;
   c.datos = reinterpret_cast<const unsigned char*>(bytes.data());
   c.tamano = bytes.size();
   if (bytes.empty()) return error(rellenar(textos::kPng, textos::kDatosVacios));
@@ -152,9 +155,9 @@ static Resultado<std::string> codificar_png_sin_excepciones(const Imagen& img, i
   return salida;
 }
 
-Resultado<Decodificada> decodificar_png(std::string_view bytes) {
+Resultado<Decodificada> decodificar_png(std::string_view bytes, std::uint64_t maximo_pixeles) {
   try {
-    return decodificar_png_sin_excepciones(bytes);
+    return decodificar_png_sin_excepciones(bytes, maximo_pixeles);
   } catch (const std::bad_alloc&) {
     return error(rellenar(textos::kPng, textos::kSinMemoria));
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "codec/detalle.hpp"
@@ -26,14 +27,23 @@ double sinc(double x) {
   return std::sin(a) / a;
 }
 
+float sinc_f32(float x) {
+  if (x == 0.0f) return 1.0f;
+  const float a = static_cast<float>(kPi) * x;
+  return std::sin(a) / a;
+}
+
 struct DatosFiltro {
   Filtro filtro;
   double soporte;
   double (*nucleo)(double);
+  float (*nucleo_f32)(float);
 };
 constexpr DatosFiltro kFiltros[] = {
-    {Filtro::triangulo, 1.0, [](double x) { return std::max(0.0, 1.0 - std::abs(x)); }},
-    {Filtro::lanczos3, 3.0, [](double x) { return std::abs(x) < 3.0 ? sinc(x) * sinc(x / 3.0) : 0.0; }},
+    {Filtro::triangulo, 1.0, [](double x) { return std::max(0.0, 1.0 - std::abs(x)); },
+     [](float x) { return std::max(0.0f, 1.0f - std::abs(x)); }},
+    {Filtro::lanczos3, 3.0, [](double x) { return std::abs(x) < 3.0 ? sinc(x) * sinc(x / 3.0) : 0.0; },
+     [](float x) { return std::abs(x) < 3.0f ? sinc_f32(x) * sinc_f32(x / 3.0f) : 0.0f; }},
 };
 
 const DatosFiltro& datos_filtro(Filtro f) {
@@ -50,37 +60,42 @@ struct Pesos {
   std::vector<float> pesos;
 };
 
+// T = double: the weights are worked in 64 bits and each rounded once to float. T = float: the
+// same steps wholly in 32-bit floats, the offset taken as i - (c - 0.5).
+template <class T>
 Pesos calcular_pesos(std::uint32_t n_entrada, std::uint32_t n_salida, const DatosFiltro& f) {
+  constexpr bool en_f32 = std::is_same_v<T, float>;
   Pesos p;
   p.inicio.resize(n_salida);
   p.cuenta.resize(n_salida);
   p.desplazamiento.resize(n_salida);
-  const double razon = static_cast<double>(n_entrada) / n_salida;
-  const double escala = std::max(razon, 1.0);  // widen the kernel when reducing
-  const double soporte = f.soporte * escala;
-  std::vector<double> w;
+  const T razon = static_cast<T>(n_entrada) / static_cast<T>(n_salida);
+  const T escala = std::max(razon, T(1));  // widen the kernel when reducing
+  const T soporte = static_cast<T>(f.soporte) * escala;
+  std::vector<T> w;
   for (std::uint32_t o = 0; o < n_salida; ++o) {
-    const double centro = (o + 0.5) * razon;
+    const T centro = (static_cast<T>(o) + T(0.5)) * razon;
     const auto izquierda = static_cast<std::int64_t>(
-        std::clamp(std::floor(centro - soporte), 0.0, static_cast<double>(n_entrada - 1)));
+        std::clamp(std::floor(centro - soporte), T(0), static_cast<T>(n_entrada - 1)));
     const auto derecha = static_cast<std::int64_t>(std::clamp(
-        std::ceil(centro + soporte), static_cast<double>(izquierda + 1), static_cast<double>(n_entrada)));
+        std::ceil(centro + soporte), static_cast<T>(izquierda + 1), static_cast<T>(n_entrada)));
     w.clear();
-    double suma = 0;
+    T suma = 0;
     for (std::int64_t i = izquierda; i < derecha; ++i) {
-      const double v = f.nucleo((static_cast<double>(i) + 0.5 - centro) / escala);
+      const T v = en_f32 ? f.nucleo_f32(static_cast<float>((static_cast<T>(i) - (centro - T(0.5))) / escala))
+                         : static_cast<T>(f.nucleo(static_cast<double>((static_cast<T>(i) + T(0.5) - centro) / escala)));
       w.push_back(v);
       suma += v;
     }
     p.inicio[o] = static_cast<std::uint32_t>(izquierda);
     p.cuenta[o] = static_cast<std::uint32_t>(w.size());
     p.desplazamiento[o] = p.pesos.size();
-    if (suma == 0.0) {  // cannot happen with these kernels; keep the nearest sample then
-      std::fill(w.begin(), w.end(), 0.0);
-      w[std::min<std::size_t>(static_cast<std::size_t>(centro - izquierda), w.size() - 1)] = 1.0;
-      suma = 1.0;
+    if (suma == T(0)) {  // cannot happen with these kernels; keep the nearest sample then
+      std::fill(w.begin(), w.end(), T(0));
+      w[std::min<std::size_t>(static_cast<std::size_t>(centro - static_cast<T>(izquierda)), w.size() - 1)] = T(1);
+      suma = T(1);
     }
-    for (double v : w) p.pesos.push_back(static_cast<float>(v / suma));
+    for (T v : w) p.pesos.push_back(static_cast<float>(v / suma));
   }
   return p;
 }
@@ -123,7 +138,8 @@ void remuestrear(const Imagen& origen, Imagen& destino, const Pesos& pv, const P
 }  // namespace
 
 static Resultado<Imagen> redimensionar_sin_excepciones(const Imagen& img, std::uint32_t ancho,
-                                                       std::uint32_t alto, Filtro filtro) {
+                                                       std::uint32_t alto, Filtro filtro,
+                                                       PesosFiltro modo) {
   if (ancho == 0 || alto == 0) return error(rellenar(textos::kRemuestreoDestino, ancho, alto));
   if (img.ancho == 0 || img.alto == 0) return error(rellenar(textos::kTamanoCero, img.ancho, img.alto));
   if (img.datos.size() < img.bytes_por_fila() * img.alto) return error(textos::kDatosCortos);
@@ -131,8 +147,9 @@ static Resultado<Imagen> redimensionar_sin_excepciones(const Imagen& img, std::u
   auto destino = crear_imagen(ancho, alto, img.canales, img.bits, true);
   if (!destino) return error(destino.error());
   const DatosFiltro& f = datos_filtro(filtro);
-  const Pesos pv = calcular_pesos(img.alto, alto, f);
-  const Pesos ph = calcular_pesos(img.ancho, ancho, f);
+  const auto pesos = modo == PesosFiltro::f32 ? calcular_pesos<float> : calcular_pesos<double>;
+  const Pesos pv = pesos(img.alto, alto, f);
+  const Pesos ph = pesos(img.ancho, ancho, f);
   if (img.bits == 16)
     remuestrear<std::uint16_t>(img, *destino, pv, ph);
   else
@@ -140,12 +157,33 @@ static Resultado<Imagen> redimensionar_sin_excepciones(const Imagen& img, std::u
   return destino;
 }
 
-Resultado<Imagen> redimensionar(const Imagen& img, std::uint32_t ancho, std::uint32_t alto, Filtro filtro) {
+Resultado<Imagen> redimensionar(const Imagen& img, std::uint32_t ancho, std::uint32_t alto, Filtro filtro,
+                                PesosFiltro pesos) {
   try {
-    return redimensionar_sin_excepciones(img, ancho, alto, filtro);
+    return redimensionar_sin_excepciones(img, ancho, alto, filtro, pesos);
   } catch (const std::bad_alloc&) {
     return error(textos::kSinMemoria);
   }
+}
+
+Resultado<Imagen> muestrear_vecino(const Imagen& img, std::uint32_t ancho, std::uint32_t alto) {
+  if (ancho == 0 || alto == 0) return error(rellenar(textos::kRemuestreoDestino, ancho, alto));
+  if (img.ancho == 0 || img.alto == 0) return error(rellenar(textos::kTamanoCero, img.ancho, img.alto));
+  if (img.datos.size() < img.bytes_por_fila() * img.alto) return error(textos::kDatosCortos);
+  auto destino = crear_imagen(ancho, alto, img.canales, img.bits, true);
+  if (!destino) return error(destino.error());
+  const std::size_t px = img.canales * img.bytes_por_muestra();
+  // Exact integer form of floor((o + 0.5) * n / salida).
+  auto fuente = [](std::uint64_t o, std::uint64_t n, std::uint64_t salida) {
+    return static_cast<std::size_t>(((2 * o + 1) * n) / (2 * salida));
+  };
+  for (std::uint32_t y = 0; y < alto; ++y) {
+    const std::uint8_t* fila = img.datos.data() + fuente(y, img.alto, alto) * img.bytes_por_fila();
+    std::uint8_t* o = destino->datos.data() + std::size_t{y} * destino->bytes_por_fila();
+    for (std::uint32_t x = 0; x < ancho; ++x)
+      std::copy_n(fila + fuente(x, img.ancho, ancho) * px, px, o + std::size_t{x} * px);
+  }
+  return destino;
 }
 
 }  // namespace quill::codec

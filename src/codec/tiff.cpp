@@ -203,7 +203,8 @@ bool leer_directo(TIFF* t, const Campos& c, Imagen& img) {
   return true;
 }
 
-Resultado<Decodificada> decodificar_tiff_sin_excepciones(std::string_view bytes) {
+Resultado<Decodificada> decodificar_tiff_sin_excepciones(std::string_view bytes,
+                                                         std::uint64_t maximo_pixeles) {
   if (bytes.empty()) return error(rellenar(textos::kTiff, textos::kDatosVacios));
   Flujo f;
   f.datos = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -211,7 +212,7 @@ Resultado<Decodificada> decodificar_tiff_sin_excepciones(std::string_view bytes)
   ManejadorTiff t(abrir(f, "r"));
   if (!t) return error_tiff(f, textos::kTiffSinImagen);
   const Campos c = leer_campos(t.get());
-  if (auto ok = comprobar_tamano(c.ancho, c.alto); !ok) return error(rellenar(textos::kTiff, ok.error()));
+  if (auto ok = comprobar_tamano(c.ancho, c.alto, maximo_pixeles); !ok) return error(rellenar(textos::kTiff, ok.error()));
 
   Decodificada r;
   r.formato = Formato::tiff;
@@ -291,9 +292,9 @@ Resultado<std::string> codificar_tiff_sin_excepciones(const Imagen& img) {
 
 }  // namespace
 
-Resultado<Decodificada> decodificar_tiff(std::string_view bytes) {
+Resultado<Decodificada> decodificar_tiff(std::string_view bytes, std::uint64_t maximo_pixeles) {
   try {
-    return decodificar_tiff_sin_excepciones(bytes);
+    return decodificar_tiff_sin_excepciones(bytes, maximo_pixeles);
   } catch (const std::bad_alloc&) {
     return error(rellenar(textos::kTiff, textos::kSinMemoria));
   }

@@ -34,14 +34,15 @@ Error error_estado(VP8StatusCode s) {
   return error(rellenar(textos::kWebp, i < kEstados.size() ? kEstados[i] : "error"));
 }
 
-Resultado<Decodificada> decodificar_webp_sin_excepciones(std::string_view bytes) {
+Resultado<Decodificada> decodificar_webp_sin_excepciones(std::string_view bytes,
+                                                         std::uint64_t maximo_pixeles) {
   if (bytes.empty()) return error(rellenar(textos::kWebp, textos::kDatosVacios));
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) return error(rellenar(textos::kWebp, "WebPInitDecoderConfig"));
   if (auto s = WebPGetFeatures(p, bytes.size(), &config.input); s != VP8_STATUS_OK) return error_estado(s);
   if (config.input.has_animation) return error_estado(VP8_STATUS_UNSUPPORTED_FEATURE);
-  if (auto t = comprobar_tamano(config.input.width, config.input.height); !t)
+  if (auto t = comprobar_tamano(config.input.width, config.input.height, maximo_pixeles); !t)
     return error(rellenar(textos::kWebp, t.error()));
   const int canales = config.input.has_alpha ? 4 : 3;
   auto img = crear_imagen(config.input.width, config.input.height, canales, 8, true);
@@ -112,9 +113,9 @@ Resultado<std::string> codificar_webp_sin_excepciones(const Imagen& entrada, int
 
 }  // namespace
 
-Resultado<Decodificada> decodificar_webp(std::string_view bytes) {
+Resultado<Decodificada> decodificar_webp(std::string_view bytes, std::uint64_t maximo_pixeles) {
   try {
-    return decodificar_webp_sin_excepciones(bytes);
+    return decodificar_webp_sin_excepciones(bytes, maximo_pixeles);
   } catch (const std::bad_alloc&) {
     return error(rellenar(textos::kWebp, textos::kSinMemoria));
   }

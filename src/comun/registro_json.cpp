@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "comun/json.hpp"
+#include "comun/numeros.hpp"
 
 namespace quill::registro {
 
@@ -19,6 +20,14 @@ std::string decimal_f32(float x) {
   std::string s(buf, fin);
   if (s.find_first_of(".eE") == std::string::npos) s += ".0";
   return s;
+}
+
+std::string decimal_f64(double x) {
+  if (!std::isfinite(x)) return "null";
+  char buf[32];
+  auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, x);
+  (void)ec;
+  return std::string(buf, fin);
 }
 
 namespace {
@@ -323,7 +332,9 @@ Resultado<const Nodo*> Campos::requerido(std::string_view campo) const {
 
 Resultado<float> como_f32(const Nodo& n, std::string_view que) {
   if (!n.es_numero()) return tipo_invalido(n, que, "un número");
-  return static_cast<float>(n.real);
+  if (auto f = f32_comprobado(n.real)) return *f;
+  return error("valor inválido en `" + std::string(que) + "`: " + decimal_f64(n.real) +
+               ", se esperaba un número de 32 bits en la " + n.posicion());
 }
 Resultado<double> como_f64(const Nodo& n, std::string_view que) {
   if (!n.es_numero()) return tipo_invalido(n, que, "un número");

@@ -27,6 +27,8 @@ std::string escribir(const Ordenado& registro, Forma forma);
 
 // Shortest decimal of a 32-bit float as the record writer prints it ("null" when not finite).
 std::string decimal_f32(float x);
+// Shortest decimal of a 64-bit float ("null" when not finite); names a number in messages.
+std::string decimal_f64(double x);
 
 // True when the record holds a NaN or infinite float anywhere (a writer should refuse it:
 // null is not readable back as a number).
@@ -100,6 +102,7 @@ class Campos {
 };
 
 // Typed conversions of a single node, with errors naming `que` and the node's position.
+// como_f32 refuses a number beyond the 32-bit float range (f32_comprobado).
 Resultado<float> como_f32(const Nodo& n, std::string_view que);
 Resultado<double> como_f64(const Nodo& n, std::string_view que);
 Resultado<std::string> como_texto(const Nodo& n, std::string_view que);

@@ -117,4 +117,77 @@ bool igual_sin_mayusculas_ascii(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool es_letra_o_digito_unicode(char32_t c) {
+  switch (g_unichar_type(static_cast<gunichar>(c))) {
+    case G_UNICODE_UPPERCASE_LETTER:
+    case G_UNICODE_LOWERCASE_LETTER:
+    case G_UNICODE_TITLECASE_LETTER:
+    case G_UNICODE_MODIFIER_LETTER:
+    case G_UNICODE_OTHER_LETTER:
+    case G_UNICODE_DECIMAL_NUMBER:
+    case G_UNICODE_LETTER_NUMBER:
+    case G_UNICODE_OTHER_NUMBER: return true;
+    default: return false;
+  }
+}
+
+std::string solo_letras_digitos_guion(std::string_view texto) {
+  std::string r;
+  r.reserve(texto.size());
+  for (std::size_t i = 0; i < texto.size();) {
+    std::size_t invalido;
+    const std::size_t n = secuencia(texto, i, invalido);
+    if (!n) {
+      r += '_';  // an invalid byte counts as one character that is not a letter
+      ++i;
+      continue;
+    }
+    const std::string_view c = texto.substr(i, n);
+    const gunichar u = g_utf8_get_char(c.data());
+    if (u == '-' || es_letra_o_digito_unicode(u))
+      r.append(c);
+    else
+      r += '_';
+    i += n;
+  }
+  return r;
+}
+
+std::size_t espacio_unicode_en(std::string_view s, std::size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
+  if (c < 0x80) return 0;
+  std::size_t invalido;
+  const std::size_t n = secuencia(s, i, invalido);
+  if (!n) return 0;
+  const gunichar u = g_utf8_get_char(s.data() + i);
+  // The White_Space property beyond ASCII: NEL, NBSP, Ogham space mark, U+2000..200A, line and
+  // paragraph separators, narrow NBSP, medium mathematical space, ideographic space.
+  const bool blanco = u == 0x85 || u == 0xA0 || u == 0x1680 || (u >= 0x2000 && u <= 0x200A) ||
+                      u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000;
+  return blanco ? n : 0;
+}
+
+std::string_view recortar_espacios_unicode(std::string_view s) {
+  std::size_t ini = 0;
+  while (ini < s.size()) {
+    const std::size_t w = espacio_unicode_en(s, ini);
+    if (!w) break;
+    ini += w;
+  }
+  std::size_t fin = s.size();
+  while (fin > ini) {
+    // The character ending at `fin` starts at most three continuation bytes back.
+    std::size_t w = 0;
+    for (std::size_t k = 1; k <= 3 && k <= fin - ini; ++k) {
+      if ((static_cast<unsigned char>(s[fin - k]) & 0xC0) == 0x80) continue;
+      if (espacio_unicode_en(s, fin - k) == k) w = k;
+      break;
+    }
+    if (!w) break;
+    fin -= w;
+  }
+  return s.substr(ini, fin - ini);
+}
+
 }  // namespace quill

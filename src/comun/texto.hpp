@@ -1,4 +1,5 @@
-// Text helpers: lossy UTF-8, Unicode case mapping and the case-insensitive name order.
+// Text helpers: lossy UTF-8, Unicode case mapping, white-space trimming and the
+// case-insensitive name order.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -28,5 +29,19 @@ std::string ascii_mayusculas(std::string_view s);
 
 // ASCII case-insensitive equality.
 bool igual_sin_mayusculas_ascii(std::string_view a, std::string_view b);
+
+// A Unicode letter (Lu, Ll, Lt, Lm, Lo) or number (Nd, Nl, No): é, ñ and ² count.
+bool es_letra_o_digito_unicode(char32_t c);
+
+// Every character that is neither a Unicode letter or number nor '-' becomes '_' (an invalid
+// UTF-8 byte counts as one such character); the rest is kept as it stands.
+std::string solo_letras_digitos_guion(std::string_view texto);
+
+// Byte length of the Unicode White_Space character that starts at s[i] (0 when the bytes there
+// are no white space or no valid UTF-8 sequence). i < s.size().
+std::size_t espacio_unicode_en(std::string_view s, std::size_t i);
+// Unicode White_Space (tab, line ends, NBSP, U+2000..200A, ideographic space, ...) removed from
+// both ends; invalid UTF-8 is never removed.
+std::string_view recortar_espacios_unicode(std::string_view s);
 
 }  // namespace quill

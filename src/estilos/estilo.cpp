@@ -1,8 +1,7 @@
 #include "estilos/estilo.hpp"
 
-#include <glib.h>
-
 #include "comun/registro_json.hpp"
+#include "comun/texto.hpp"
 #include "recetas/lector_registro.hpp"
 #include "recetas/textos.hpp"
 
@@ -57,19 +56,6 @@ Resultado<ModulosEstilo> leer_modulos_estilo(const Nodo& n) {
   return ModulosEstilo{v[0], v[1], v[2], v[3]};
 }
 
-bool es_letra_o_digito(gunichar c) {
-  switch (g_unichar_type(c)) {
-    case G_UNICODE_UPPERCASE_LETTER:
-    case G_UNICODE_LOWERCASE_LETTER:
-    case G_UNICODE_TITLECASE_LETTER:
-    case G_UNICODE_MODIFIER_LETTER:
-    case G_UNICODE_OTHER_LETTER:
-    case G_UNICODE_DECIMAL_NUMBER:
-    case G_UNICODE_LETTER_NUMBER:
-    case G_UNICODE_OTHER_NUMBER: return true;
-    default: return false;
-  }
-}
 
 }  // namespace
 
@@ -135,24 +121,7 @@ Resultado<std::string> escribir_estilo_legible(const EstiloRevelado& e) {
 }
 
 std::string nombre_archivo_estilo(std::string_view nombre) {
-  std::string r;
-  r.reserve(nombre.size() + kExtensionEstilo.size() + 1);
-  const char* p = nombre.data();
-  const char* fin = nombre.data() + nombre.size();
-  while (p < fin) {
-    const gunichar c = g_utf8_get_char_validated(p, fin - p);
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-      r += '_';  // an invalid byte counts as one character that is not a letter
-      ++p;
-      continue;
-    }
-    const char* siguiente = g_utf8_next_char(p);
-    if (c == '-' || es_letra_o_digito(c))
-      r.append(p, siguiente);
-    else
-      r += '_';
-    p = siguiente;
-  }
+  std::string r = solo_letras_digitos_guion(nombre);
   r += '.';
   r += kExtensionEstilo;
   return r;

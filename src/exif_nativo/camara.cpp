@@ -49,7 +49,7 @@ std::string componer_camara(std::string_view marca, std::string_view modelo) {
   const std::string modelo_m = a_mayusculas(modelo);
   std::string nombre = modelo_m.starts_with(marca_m) ? std::string(modelo)
                                                      : std::string(marca) + " " + std::string(modelo);
-  return std::string(recortar_espacios(nombre));
+  return std::string(recortar_espacios_unicode(nombre));
 }
 
 std::uint32_t vida_util_de_camara(std::string_view camara) {

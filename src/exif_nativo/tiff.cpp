@@ -1,7 +1,6 @@
 // Container walk and typed value readers of the TIFF structure.
 #include "exif_nativo/tiff.hpp"
 
-#include <array>
 
 #include "comun/texto.hpp"
 
@@ -45,31 +44,6 @@ std::optional<Bloque> bloque_de_jpeg(Bytes entrada) {
   }
 }
 
-// Unicode White_Space code points, as decoded from UTF-8.
-constexpr std::array<char32_t, 25> kEspacios = {
-    0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
-    0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
-    0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
-
-bool es_espacio(char32_t c) {
-  for (char32_t e : kEspacios)
-    if (e == c) return true;
-  return false;
-}
-
-// Length of the UTF-8 sequence that starts with byte b (valid input assumed).
-std::size_t largo_utf8(unsigned char b) { return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; }
-
-char32_t decodificar(std::string_view s, std::size_t i, std::size_t largo) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  switch (largo) {
-    case 1: return b(0);
-    case 2: return (b(0) & 0x1Fu) << 6 | (b(1) & 0x3Fu);
-    case 3: return (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
-    default: return (b(0) & 0x07u) << 18 | (b(1) & 0x3Fu) << 12 | (b(2) & 0x3Fu) << 6 | (b(3) & 0x3Fu);
-  }
-}
-
 }  // namespace
 
 std::optional<Bloque> buscar_bloque_tiff(Bytes entrada) {
@@ -98,7 +72,7 @@ std::string leer_ascii_exif(const Bloque& b, std::uint16_t tipo, std::uint32_t c
   std::string_view crudo = b.bytes.hasta(inicio, n);
   if (const auto nul = crudo.find('\0'); nul != std::string_view::npos) crudo = crudo.substr(0, nul);
   const std::string texto = utf8_con_perdida(crudo);
-  return std::string(recortar_espacios(texto));
+  return std::string(recortar_espacios_unicode(texto));
 }
 
 std::optional<Racional> leer_racional_exif(const Bloque& b, std::uint16_t tipo, std::uint64_t pos_valor) {
@@ -106,26 +80,6 @@ std::optional<Racional> leer_racional_exif(const Bloque& b, std::uint16_t tipo, 
   const std::uint64_t offset = leer_u32_exif(b, pos_valor);
   if (!b.bytes.cabe(offset, 8)) return std::nullopt;
   return Racional{*b.bytes.u32(offset, b.orden), *b.bytes.u32(offset + 4, b.orden)};
-}
-
-std::string_view recortar_espacios(std::string_view s) {
-  // Leading code points.
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const std::size_t l = largo_utf8(static_cast<unsigned char>(s[i]));
-    if (i + l > s.size() || !es_espacio(decodificar(s, i, l))) break;
-    i += l;
-  }
-  s.remove_prefix(i);
-  // Trailing code points: step back over continuation bytes to each start.
-  while (!s.empty()) {
-    std::size_t j = s.size() - 1;
-    while (j > 0 && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80) --j;
-    const std::size_t l = s.size() - j;
-    if (largo_utf8(static_cast<unsigned char>(s[j])) != l || !es_espacio(decodificar(s, j, l))) break;
-    s.remove_suffix(l);
-  }
-  return s;
 }
 
 }  // namespace quill::exif

@@ -76,7 +76,4 @@ struct Racional {
 // RATIONAL or SRATIONAL (read unsigned) at the offset in the value field, when it fits.
 std::optional<Racional> leer_racional_exif(const Bloque& b, std::uint16_t tipo, std::uint64_t pos_valor);
 
-// Unicode white space trimmed from both ends of valid UTF-8.
-std::string_view recortar_espacios(std::string_view utf8);
-
 }  // namespace quill::exif

@@ -1,7 +1,6 @@
 #include "historial/historial.hpp"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "comun/archivo.hpp"
 #include "historial/escaner.hpp"
+#include "plataforma/archivos.hpp"
 #include "plataforma/carpetas.hpp"
 #include "recetas/sidecar.hpp"
 
@@ -84,21 +84,7 @@ std::uint64_t ahora_seg() {
 
 // Moves an unreadable history file to a fresh name beside it, never over another file.
 Estado apartar(const fs::path& archivo) {
-  const std::string base = archivo.native() + ".ilegible-" + std::to_string(ahora_seg());
-  for (int n = 0; n < 1000; ++n) {
-    const std::string destino = n == 0 ? base : base + "-" + std::to_string(n);
-    if (::renameat2(AT_FDCWD, archivo.c_str(), AT_FDCWD, destino.c_str(), RENAME_NOREPLACE) == 0)
-      return exito();
-    if (errno == EINVAL || errno == ENOSYS) {
-      // No RENAME_NOREPLACE on this file system: a hard link refuses an existing name too.
-      if (::link(archivo.c_str(), destino.c_str()) == 0) {
-        ::unlink(archivo.c_str());
-        return exito();
-      }
-    }
-    if (errno != EEXIST) return error(std::strerror(errno));
-  }
-  return error(std::strerror(EEXIST));
+  return plataforma::apartar_archivo(archivo, archivo.native() + ".ilegible-" + std::to_string(ahora_seg()));
 }
 
 
@@ -249,6 +235,24 @@ bool historial_borrar(const fs::path& archivo, const std::string& ruta, bool bor
     if (::lstat(sidecar.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) (void)::unlink(sidecar.c_str());
   }
   return borrado;
+}
+
+Estado historial_mover_rutas(const fs::path& archivo,
+                             const std::vector<std::pair<std::string, std::string>>& movidas) {
+  std::lock_guard l(g_historial_m);
+  LecturaHistorial h = cargar(archivo, true);
+  if (h.ilegible) return exito();  // nothing can be re-keyed in a file that does not read
+  bool cambio = false;
+  for (const auto& [desde, hasta] : movidas) {
+    if (desde == hasta) continue;
+    auto nodo = h.mapa.extract(desde);
+    if (nodo.empty()) continue;
+    nodo.mapped().ruta = hasta;
+    h.mapa.insert_or_assign(hasta, std::move(nodo.mapped()));
+    cambio = true;
+  }
+  if (!cambio) return exito();
+  return escribir_y_recordar(archivo, std::move(h));
 }
 
 }  // namespace quill::historial

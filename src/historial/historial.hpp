@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "comun/json.hpp"
 #include "comun/resultado.hpp"
@@ -78,5 +80,10 @@ std::optional<EntradaHistorialEdicion> historial_cargar(const std::filesystem::p
 // Whether an entry was removed. With `borrar_qmv` and a non-empty path, also deletes the
 // photo's recipe sidecar. Failures of the rewrite and of the deletion are ignored.
 bool historial_borrar(const std::filesystem::path& archivo, const std::string& ruta, bool borrar_qmv);
+// Photos that moved (from, to): each entry stored under a `from` path moves to its `to` path
+// (replacing what was stored there), so a moved photo keeps its history. The file is
+// rewritten only when an entry moved. Error: the write's text.
+Estado historial_mover_rutas(const std::filesystem::path& archivo,
+                             const std::vector<std::pair<std::string, std::string>>& movidas);
 
 }  // namespace quill::historial

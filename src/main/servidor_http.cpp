@@ -471,7 +471,7 @@ Resultado<Escucha> enlazar(std::uint16_t puerto) {
 Resultado<Escucha> abrir_escucha(const std::filesystem::path& archivo_puerto) {
   if (!archivo_puerto.empty()) {
     if (auto t = leer_archivo(archivo_puerto, 64)) {
-      const std::string s(http::recortar(*t));
+      const std::string s(recortar_espacios_unicode(*t));
       char* fin = nullptr;
       const unsigned long p = std::strtoul(s.c_str(), &fin, 10);
       if (!s.empty() && fin && *fin == '\0' && p > 0 && p < 65536)

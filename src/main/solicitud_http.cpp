@@ -1,7 +1,5 @@
 #include "main/solicitud_http.hpp"
 
-#include <glib.h>
-
 #include "comun/texto.hpp"
 #include "main/textos_shell.hpp"
 
@@ -9,49 +7,15 @@ namespace quill::http {
 
 namespace {
 
-// Length of the Unicode white-space character at s[i] (0 when none).
-std::size_t blanco_en(std::string_view s, std::size_t i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
-  if (c < 0x80) return 0;
-  const gchar* p = s.data() + i;
-  const gchar* fin = s.data() + s.size();
-  const gunichar u = g_utf8_get_char_validated(p, fin - p);
-  if (u == static_cast<gunichar>(-1) || u == static_cast<gunichar>(-2)) return 0;
-  // White_Space property: NEL, NBSP, Ogham space, U+2000..200A, LS, PS, NNBSP, MMSP, ideographic.
-  const bool blanco = u == 0x85 || u == 0xA0 || u == 0x1680 || (u >= 0x2000 && u <= 0x200A) ||
-                      u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000;
-  return blanco ? static_cast<std::size_t>(g_utf8_next_char(p) - p) : 0;
-}
-
-std::size_t blanco_antes(std::string_view s, std::size_t fin) {
-  // Width of a white-space character ending at `fin`, 0 when none.
-  for (std::size_t w = 1; w <= 3 && w <= fin; ++w) {
-    const std::size_t i = fin - w;
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (w > 1 && (c & 0xC0) == 0x80) continue;
-    return blanco_en(s, i) == w ? w : 0;
-  }
-  return 0;
-}
-
 bool igual_ascii(std::string_view a, std::string_view b) { return igual_sin_mayusculas_ascii(a, b); }
 
 }  // namespace
 
 std::string_view recortar(std::string_view s) {
-  std::size_t ini = 0, fin = s.size();
-  while (ini < fin) {
-    const std::size_t w = blanco_en(s, ini);
-    if (!w) break;
-    ini += w;
-  }
-  while (fin > ini) {
-    const std::size_t w = blanco_antes(s, fin);
-    if (!w) break;
-    fin -= w;
-  }
-  return s.substr(ini, fin - ini);
+  const auto blanco = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!s.empty() && blanco(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blanco(s.back())) s.remove_suffix(1);
+  return s;
 }
 
 std::optional<std::uint64_t> longitud_de_cabecera(std::string_view linea) {
@@ -168,12 +132,12 @@ LineaSolicitud partir_linea(std::string_view linea) {
   std::size_t i = 0;
   while (i < linea.size() && pieza < 2) {
     while (i < linea.size()) {
-      const std::size_t w = blanco_en(linea, i);
+      const std::size_t w = espacio_unicode_en(linea, i);
       if (!w) break;
       i += w;
     }
     const std::size_t ini = i;
-    while (i < linea.size() && !blanco_en(linea, i)) ++i;
+    while (i < linea.size() && !espacio_unicode_en(linea, i)) ++i;
     if (i == ini) break;
     (pieza == 0 ? r.metodo : r.camino) = std::string(linea.substr(ini, i - ini));
     ++pieza;

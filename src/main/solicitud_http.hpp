@@ -18,7 +18,8 @@ inline constexpr std::size_t kMaxCabeceras = 100;
 // one; 0 for an empty value, a lone sign, other characters or overflow.
 std::optional<std::uint64_t> longitud_de_cabecera(std::string_view linea);
 
-// Unicode white-space trim at both ends (CR and LF included).
+// Space and tab (and the line's CR LF) trimmed at both ends: a header means what any HTTP
+// reader takes it to mean, so no other white space is dropped.
 std::string_view recortar(std::string_view s);
 
 struct Cabeceras {

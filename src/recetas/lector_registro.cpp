@@ -1,5 +1,6 @@
 #include "recetas/lector_registro.hpp"
 
+#include "comun/numeros.hpp"
 #include "comun/registro_json.hpp"
 
 namespace quill::recetas {
@@ -12,7 +13,10 @@ std::string describir(const Nodo& n) {
     case Nodo::Tipo::Booleano: return n.booleano ? "boolean `true`" : "boolean `false`";
     case Nodo::Tipo::Entero: return "integer `" + std::to_string(n.entero) + "`";
     case Nodo::Tipo::Natural: return "integer `" + std::to_string(n.natural) + "`";
-    case Nodo::Tipo::Real: return "floating point `" + registro::decimal_f32(static_cast<float>(n.real)) + "`";
+    case Nodo::Tipo::Real: {
+      const auto f = f32_comprobado(n.real);
+      return "floating point `" + (f ? registro::decimal_f32(*f) : registro::decimal_f64(n.real)) + "`";
+    }
     case Nodo::Tipo::Texto: return "string " + nlohmann::json(n.texto).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     case Nodo::Tipo::Arreglo: return "sequence";
     case Nodo::Tipo::Objeto: return "map";
@@ -80,8 +84,15 @@ Resultado<CamposLeidos> leer_campos(const Nodo& n, std::span<const std::string_v
 
 Resultado<float> leer_f32(const Nodo& n, Origen o) {
   if (!n.es_numero()) return tipo_invalido(n, "f32", o);
-  // Out-of-range magnitudes become infinite (IEEE conversion).
-  return static_cast<float>(n.real);
+  if (auto f = f32_comprobado(n.real)) return *f;
+  return error("invalid value: " + describir(n) + ", expected f32" + en(n, o));
+}
+
+Resultado<std::uint64_t> leer_natural(const Nodo& n, std::uint64_t maximo, std::string_view esperado, Origen o) {
+  if (n.tipo == Nodo::Tipo::Natural && n.natural <= maximo) return n.natural;
+  if (n.tipo == Nodo::Tipo::Natural || n.tipo == Nodo::Tipo::Entero)
+    return error("invalid value: " + describir(n) + ", expected " + std::string(esperado) + en(n, o));
+  return tipo_invalido(n, esperado, o);
 }
 
 Resultado<std::string> leer_texto(const Nodo& n, Origen o) {

@@ -5,6 +5,7 @@
 // " at line L column C" when the node came from text.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,6 +44,10 @@ Resultado<CamposLeidos> leer_campos(const registro::Nodo& n, std::span<const std
                                     std::span<const std::size_t> opcionales = {});
 
 Resultado<float> leer_f32(const registro::Nodo& n, Origen o);
+// A non-negative integer written without fraction or exponent, at most `maximo`; `esperado`
+// names the type in messages ("u8"). Out of range (negative included): "invalid value".
+Resultado<std::uint64_t> leer_natural(const registro::Nodo& n, std::uint64_t maximo, std::string_view esperado,
+                                      Origen o);
 Resultado<std::string> leer_texto(const registro::Nodo& n, Origen o);
 Resultado<bool> leer_bool(const registro::Nodo& n, Origen o);
 // Exactly `n` numbers.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "codec/ayudas.hpp"
+#include "codec/codificar.hpp"
 #include "codec/decodificar.hpp"
 #include "codec/imagen.hpp"
 
@@ -64,6 +66,27 @@ TEST(LimitePixeles, AdmiteCamarasYRechazaBombas) {
   EXPECT_NE(r.error().find("demasiado grande"), std::string::npos) << r.error();
   EXPECT_FALSE(crear_imagen(10, 10, 5, 8));
   EXPECT_FALSE(crear_imagen(10, 10, 3, 12));
+}
+
+TEST(LimitePixeles, ElLimiteDelLlamadorLlegaACadaDecodificador) {
+  const Imagen img = prueba::degradado(100, 50);
+  const std::pair<const char*, Resultado<std::string>> archivos[] = {
+      {"JPEG", codificar_jpeg(img, 90)},
+      {"PNG", codificar_png(img)},
+      {"TIFF", codificar_tiff(img)},
+      {"WebP", codificar_webp_sin_perdida(img)},
+  };
+  for (const auto& [nombre, bytes] : archivos) {
+    ASSERT_TRUE(bytes) << nombre;
+    EXPECT_TRUE(decodificar(*bytes, 5000)) << nombre;
+    auto r = decodificar(*bytes, 4999);
+    ASSERT_FALSE(r) << nombre;
+    EXPECT_NE(r.error().find("100×50"), std::string::npos) << r.error();
+  }
+  // A caller cannot raise the codec's own limit.
+  EXPECT_FALSE(comprobar_tamano(kMaxPixeles + 1, 1, kMaxPixeles * 2));
+  EXPECT_NE(comprobar_tamano(20000, 20000, 200'000'000).error().find("máximo 200 megapíxeles"),
+            std::string::npos);
 }
 
 TEST(EscalaJpeg, MenorEscalaQueCubreElDestino) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "codec/ayudas.hpp"
 
 namespace quill::codec {
@@ -101,6 +104,68 @@ TEST(Remuestreo, ReduccionGrandeDeFotoASeisMegapixeles) {
   // The gradient survives: red rises left to right, green top to bottom.
   EXPECT_LT(r->datos[0], r->datos[(95) * 3]);
   EXPECT_LT(r->datos[1], r->datos[(63 * 96) * 3 + 1]);
+}
+
+// The 32-bit weight mode on single rows and columns (grey, 8 bits); expected bytes worked by hand
+// from the float formulas. The last rows are sizes where the two modes part by one.
+TEST(Remuestreo, PesosDe32BitsEnUnaDimension) {
+  struct Caso {
+    std::vector<std::uint8_t> entrada;
+    std::uint32_t salida;
+    std::vector<std::uint8_t> f32, f64;
+  };
+  const Caso casos[] = {
+      {{10, 20, 200, 255}, 2, {41, 198}, {41, 198}},
+      {{0, 100, 255}, 8, {0, 6, 44, 81, 129, 187, 245, 255}, {0, 6, 44, 81, 129, 187, 245, 255}},
+      {{137}, 8, std::vector<std::uint8_t>(8, 137), std::vector<std::uint8_t>(8, 137)},
+      {{0, 1, 50, 99, 150, 200, 254, 255}, 8, {0, 1, 50, 99, 150, 200, 254, 255},
+       {0, 1, 50, 99, 150, 200, 254, 255}},
+      {{80, 80, 80, 79, 79, 79}, 1, {80}, {79}},  // exact sum 79.5: float weights land above it
+      {{108, 18, 227, 57, 145}, 4, {85, 105, 128, 123}, {86, 105, 128, 123}},
+      {{3, 253, 34, 185, 255, 43}, 9, {3, 128, 216, 70, 110, 197, 243, 149, 43},
+       {3, 128, 217, 71, 110, 197, 243, 149, 43}},
+  };
+  for (const Caso& c : casos) {
+    const auto n = static_cast<std::uint32_t>(c.entrada.size());
+    for (bool fila : {true, false}) {
+      Imagen img = std::move(crear_imagen(fila ? n : 1, fila ? 1 : n, 1, 8).valor());
+      std::copy(c.entrada.begin(), c.entrada.end(), img.datos.begin());
+      const std::uint32_t w = fila ? c.salida : 1, h = fila ? 1 : c.salida;
+      auto a = redimensionar(img, w, h, Filtro::triangulo, PesosFiltro::f32);
+      auto b = redimensionar(img, w, h, Filtro::triangulo);
+      ASSERT_TRUE(a && b);
+      EXPECT_EQ(std::vector<std::uint8_t>(a->datos.begin(), a->datos.end()), c.f32)
+          << n << " -> " << c.salida << (fila ? " fila" : " columna");
+      EXPECT_EQ(std::vector<std::uint8_t>(b->datos.begin(), b->datos.end()), c.f64)
+          << n << " -> " << c.salida << (fila ? " fila" : " columna");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quill::codec
+
+namespace quill::codec {
+namespace {
+
+TEST(MuestreoVecino, TomaElPixelBajoElCentro) {
+  // A 10 x 1 grey ramp (value = column) sampled to 4 x 1 and a 2 x 3 RGB picture up to 4 x 6.
+  Imagen rampa = std::move(crear_imagen(10, 1, 1, 8).valor());
+  for (std::uint8_t x = 0; x < 10; ++x) rampa.datos[x] = x;
+  auto r = muestrear_vecino(rampa, 4, 1);
+  ASSERT_TRUE(r.ok());
+  // Centres 1.25, 3.75, 6.25, 8.75.
+  EXPECT_EQ(std::vector<int>(r->datos.begin(), r->datos.end()), (std::vector<int>{1, 3, 6, 8}));
+  Imagen rgb = std::move(crear_imagen(2, 3, 3, 16).valor());
+  for (std::size_t i = 0; i < 18; ++i) rgb.muestras16()[i] = static_cast<std::uint16_t>(1000 * i);
+  auto g = muestrear_vecino(rgb, 4, 6);
+  ASSERT_TRUE(g.ok());
+  EXPECT_EQ(g->canales, 3);
+  EXPECT_EQ(g->bits, 16);
+  // Output (3, 5) lies over source (1, 2): samples 15, 16, 17.
+  EXPECT_EQ(g->muestras16()[(5 * 4 + 3) * 3 + 2], 17000);
+  EXPECT_FALSE(muestrear_vecino(rgb, 0, 3).ok());
+  EXPECT_FALSE(muestrear_vecino(Imagen{}, 3, 3).ok());
 }
 
 }  // namespace

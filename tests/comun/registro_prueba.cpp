@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <cfloat>
+
 #include "comun/json.hpp"
+#include "comun/numeros.hpp"
 #include "comun/registro_json.hpp"
 
 using namespace quill;
@@ -102,4 +105,29 @@ TEST(RegistroLectura, ClaveRepetidaDifiereDelArbolDeValores) {
   constexpr std::array<std::string_view, 1> campos{"a"};
   EXPECT_FALSE(Campos::de(*leer_documento(texto), campos, "R").ok());
   EXPECT_EQ(a_valor(*leer_documento(texto))["a"], 2);
+}
+
+TEST(RegistroLectura, NumeroFueraDelRangoDeF32SeRechaza) {
+  // 3.4028235e38 rounds to the largest float; 3.5e38 and 1e39 would become infinity.
+  struct Caso { const char* valor; bool ok; float esperado; };
+  const Caso casos[] = {{"3.4028235e38", true, FLT_MAX}, {"-3.4028235e38", true, -FLT_MAX},
+                        {"3.5e38", false, 0}, {"-1e39", false, 0}, {"1e39", false, 0},
+                        {"1e-50", true, 0.0f}, {"0.45", true, 0.45f}};
+  for (const auto& c : casos) {
+    const std::string texto = std::string("[\"n\",\n ") + c.valor + ", [1, 2, 3]]";
+    auto doc = leer_documento(texto);
+    ASSERT_TRUE(doc.ok()) << texto;
+    auto campos = Campos::de(*doc, kCampos, "Prueba");
+    ASSERT_TRUE(campos.ok());
+    auto v = campos->f32("valor");
+    ASSERT_EQ(v.ok(), c.ok) << c.valor;
+    if (c.ok) {
+      EXPECT_EQ(*v, c.esperado) << c.valor;
+    } else {
+      EXPECT_NE(v.error().find("`valor`"), std::string::npos) << v.error();
+      EXPECT_NE(v.error().find("línea 2"), std::string::npos) << v.error();
+    }
+  }
+  EXPECT_EQ(f32_comprobado(std::nan("")), std::nullopt);
+  EXPECT_EQ(f32_comprobado(INFINITY), std::nullopt);
 }

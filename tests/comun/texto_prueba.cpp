@@ -30,3 +30,19 @@ TEST(Texto, OrdenSinMayusculas) {
   EXPECT_EQ(a_mayusculas("nvidia rtx é"), "NVIDIA RTX É");
   EXPECT_EQ(a_minusculas("ΟΔΟΣ"), "οδος");  // final sigma
 }
+
+TEST(Texto, RecortarEspaciosUnicode) {
+  const std::pair<std::string, std::string> casos[] = {
+      {"  \t a b \r\n", "a b"},
+      {"\u00A0\u3000x\u2003", "x"},
+      {"\u0085\u1680\u2028Ana\u2029\u202F\u205F", "Ana"},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {"   ", ""},
+      {"", ""},
+      {"a\u00A0b", "a\u00A0b"},          // only the ends
+      {"\u200Bx\u200B", "\u200Bx\u200B"},  // zero-width space is no White_Space
+      {"\xA0x\xA0", "\xA0x\xA0"},        // a bare continuation byte is kept
+      {"x \xE3\x80", "x \xE3\x80"},      // a cut ideographic space is kept
+  };
+  for (const auto& [in, out] : casos) EXPECT_EQ(recortar_espacios_unicode(in), out) << in;
+}

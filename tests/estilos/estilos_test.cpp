@@ -186,8 +186,8 @@ TEST(GuardarEstilo, Rechazos) {
   EXPECT_EQ(guardar_estilo(*d, "a", true, true, &mala).error(), "Datos de estilo inválidos");
   EXPECT_EQ(guardar_estilo(*d, "", true, true, &bien).error(), "El nombre del estilo no puede estar vacío");
   Valor enorme = bien;
-  enorme["exposicion_ev"] = 1e200;
-  EXPECT_EQ(guardar_estilo(*d, "a", true, true, &enorme).error(), "No se pudo serializar la receta .qmv");
+  enorme["exposicion_ev"] = 1e200;  // beyond the float range: refused as it is read
+  EXPECT_EQ(guardar_estilo(*d, "a", true, true, &enorme).error(), "Datos de estilo inválidos");
   EXPECT_EQ(prueba::contar_entradas(*d), 0u);
   // A file standing where the folder should be: the system's text.
   escribir_archivo(d / "archivo", "x");

@@ -69,12 +69,5 @@ TEST(Camara, NombreYVidaUtil) {
   }
 }
 
-TEST(RecortarEspacios, UnicodeEnAmbosExtremos) {
-  EXPECT_EQ(recortar_espacios("  \t a b \r\n"), "a b");
-  EXPECT_EQ(recortar_espacios("\u00A0\u3000x\u2003"), "x");
-  EXPECT_EQ(recortar_espacios("\xC3\xA9"), "\xC3\xA9");
-  EXPECT_EQ(recortar_espacios("   "), "");
-}
-
 }  // namespace
 }  // namespace quill::exif

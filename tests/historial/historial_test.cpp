@@ -57,6 +57,24 @@ TEST_F(Historial, GuardarDosVecesYRutaVacia) {
   EXPECT_EQ(leer_archivo_historial(archivo).mapa.size(), 1u);
 }
 
+TEST_F(Historial, MoverRutasLlevaLaEntradaASuNuevaRuta) {
+  ASSERT_TRUE(historial_guardar(archivo, "/r/a.nef", Valor(1), Valor::array({"v"})).ok());
+  ASSERT_TRUE(historial_guardar(archivo, "/r/b.jpg", Valor(2), Valor::array()).ok());
+  ASSERT_TRUE(historial_mover_rutas(archivo, {{"/r/a.nef", "/r/2024/a.nef"}, {"/r/falta.jpg", "/r/x.jpg"}}).ok());
+  EXPECT_FALSE(historial_cargar(archivo, "/r/a.nef"));
+  auto e = historial_cargar(archivo, "/r/2024/a.nef");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->ruta, "/r/2024/a.nef");
+  EXPECT_EQ(e->estado, Valor(1));
+  EXPECT_EQ(e->versiones, Valor::array({"v"}));
+  EXPECT_EQ(historial_cargar(archivo, "/r/b.jpg")->estado, Valor(2));
+  EXPECT_FALSE(historial_cargar(archivo, "/r/x.jpg"));
+  // And back again, as an undo does.
+  ASSERT_TRUE(historial_mover_rutas(archivo, {{"/r/2024/a.nef", "/r/a.nef"}}).ok());
+  EXPECT_EQ(historial_cargar(archivo, "/r/a.nef")->estado, Valor(1));
+  EXPECT_EQ(leer_archivo_historial(archivo).mapa.size(), 2u);
+}
+
 TEST_F(Historial, BorrarConYSinSidecar) {
   const fs::path foto = d / "a.jpg";
   escribir_archivo(d / "a.jpg.qmv", "receta");

@@ -65,4 +65,7 @@ TEST(CamposDePeticion, TiposEquivocadosCuentanComoAusentes) {
   EXPECT_EQ(peticion::numeros_a_vector((*v)["l"]), (std::vector<float>{1.0f, 3.5f}));
   EXPECT_EQ(peticion::textos_de_arreglo((*v)["t"]), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(peticion::lista(*v, "ruta"), nullptr);
+  EXPECT_EQ(peticion::numeros_a_vector_comprobado((*v)["l"]), (std::vector<float>{1.0f, 3.5f}));
+  EXPECT_EQ(peticion::numeros_a_vector_comprobado(*parsear_valor("[0.5, 1e39]")), std::nullopt);
+  EXPECT_EQ(peticion::numeros_a_vector_comprobado(*parsear_valor("{}")), std::vector<float>{});
 }

@@ -27,6 +27,19 @@ TEST(SolicitudHttp, CabeceraDeLongitud) {
   EXPECT_EQ(c.longitud, 30u);
 }
 
+TEST(SolicitudHttp, RecorteDeCabeceraSoloEspacioYTabulador) {
+  const std::pair<const char*, const char*> casos[] = {
+      {" \tContent-Length: 5 \t\r\n", "Content-Length: 5"},
+      {"Host: 127.0.0.1\n", "Host: 127.0.0.1"},
+      {"\xC2\xA0" "Content-Length: 5", "\xC2\xA0" "Content-Length: 5"},  // NBSP is part of the name
+      {"Content-Length: 5\xE3\x80\x80", "Content-Length: 5\xE3\x80\x80"},
+      {"\vX: 1\f", "\vX: 1\f"},
+  };
+  for (auto [linea, recortada] : casos) EXPECT_EQ(recortar(linea), recortada) << linea;
+  // A value padded with other white space is no number.
+  EXPECT_EQ(longitud_de_cabecera(recortar("Content-Length:\xC2\xA0" "5")), 0u);
+}
+
 TEST(SolicitudHttp, Rutas) {
   struct Caso { const char* linea; Ruta ruta; };
   const Caso casos[] = {

@@ -159,6 +159,7 @@ TEST(RecetaLectura, FallosNombranElCampo) {
       {"repetido", "{\"sombras\":0," + defecto.substr(1), "duplicate field `sombras`"},
       {"tipo_numero", con("sombras", "\"0\""), "expected f32"},
       {"null", con("sombras", "null"), "expected f32"},
+      {"fuera_de_f32", con("sombras", "1e39"), "invalid value: floating point `1e+39`, expected f32 at line 1"},
       {"tipo_texto", con("schema", "5"), "expected a string"},
       {"arreglo_corto", con("aura_color_srgb", "[1,2]"), "an array of length 3"},
       {"arreglo_largo", con("aura_color_srgb", "[1,2,3,4]"), "trailing characters"},
@@ -197,10 +198,11 @@ TEST(RecetaLectura, ValorRechazaTiposYLongitudes) {
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().find("fewer elements in array"), std::string::npos) << r.error();
   Valor g = receta_a_valor(receta_por_defecto());
-  g["exposicion_ev"] = 1e300;  // beyond the 32-bit range: infinite
+  g["exposicion_ev"] = 1e300;  // beyond the 32-bit range: it would become infinite
   auto inf = receta_desde_valor(g);
-  ASSERT_TRUE(inf.ok());
-  EXPECT_TRUE(std::isinf(inf->exposicion_ev));
+  ASSERT_FALSE(inf.ok());
+  EXPECT_NE(inf.error().find("invalid value: floating point `1e+300`, expected f32"), std::string::npos)
+      << inf.error();
 }
 
 }  // namespace

@@ -43,10 +43,6 @@ struct MedidaOklab {
 };
 MedidaOklab medir_oklab();
 
-// Linear sRGB <-> OKLab (L, a, b) in 32-bit floats; LMS clamped at 0 before the cube root.
-std::array<float, 3> oklab_de_srgb_lineal(const std::array<float, 3>& rgb);
-std::array<float, 3> srgb_lineal_de_oklab(const std::array<float, 3>& lab);
-
 // The report; `frame` is the frame currently stored, or null. Cannot fail.
 InformeAuditoria auditar_verdad(const LecturaTelemetria& t, const FrameRaw14* frame);
 

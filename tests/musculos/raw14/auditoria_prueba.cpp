@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "comun/color.hpp"
 #include "comun/json.hpp"
 
 using namespace quill;
