@@ -28,6 +28,8 @@ FalloEscrituraInyectado g_fallo;
 
 std::string texto_errno(int e) { return std::strerror(e); }
 
+constexpr std::string_view kNoRegular = "no es un archivo regular";
+
 constexpr std::string_view kPrefijoTemporal = ".quill-escritura-";
 constexpr std::string_view kSufijoTemporal = ".parcial";
 // A temporary this old belongs to no write still running, whatever its process id says
@@ -92,56 +94,84 @@ void fijar_fallo_escritura(FalloEscrituraInyectado f) {
   g_fallo = std::move(f);
 }
 
-Resultado<std::string> leer_archivo(const fs::path& ruta, std::uint64_t maximo) {
-  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+ArchivoLectura::ArchivoLectura(ArchivoLectura&& o) noexcept : fd_(o.fd_), tamano_(o.tamano_) { o.fd_ = -1; }
+
+ArchivoLectura& ArchivoLectura::operator=(ArchivoLectura&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = o.fd_;
+    tamano_ = o.tamano_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+ArchivoLectura::~ArchivoLectura() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Resultado<std::size_t> ArchivoLectura::pread_en(std::uint64_t desde, char* destino, std::size_t n) const {
+  std::size_t hecho = 0;
+  while (hecho < n) {
+    const ssize_t k = ::pread(fd_, destino + hecho, n - hecho, static_cast<off_t>(desde + hecho));
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return error(texto_errno(errno));
+    }
+    if (k == 0) break;
+    hecho += static_cast<std::size_t>(k);
+  }
+  return hecho;
+}
+
+Resultado<std::string> ArchivoLectura::pread_todo(std::uint64_t desde, std::size_t n) const {
+  std::string b(n, '\0');
+  auto k = pread_en(desde, b.data(), n);
+  if (!k) return Error{k.error()};
+  b.resize(*k);
+  return b;
+}
+
+std::string ArchivoLectura::ruta_descriptor() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+Resultado<ArchivoLectura> abrir_archivo_regular(const fs::path& ruta) {
+  // O_NONBLOCK makes the open itself return at once for a pipe with no writer; a regular file
+  // ignores the flag, and nothing else gets as far as a read.
+  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return error(texto_errno(errno));
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int e = errno;
+  int e = 0;
+  if (::fstat(fd, &st) != 0)
+    e = errno;
+  else if (S_ISDIR(st.st_mode))
+    e = EISDIR;
+  if (e || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return error(texto_errno(e));
+    return error(e ? texto_errno(e) : std::string(kNoRegular));
   }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return error(texto_errno(EISDIR));
+  return ArchivoLectura(fd, static_cast<std::uint64_t>(st.st_size));
+}
+
+Resultado<std::string> leer_archivo(const fs::path& ruta, std::uint64_t maximo) {
+  auto a = abrir_archivo_regular(ruta);
+  if (!a) return Error{a.error()};
+  const auto excede = [&] {
+    return error("el archivo " + ruta_a_texto(ruta) + " supera el tamaño máximo (" + std::to_string(maximo) +
+                 " bytes)");
+  };
+  if (a->tamano() > maximo) return excede();
+  auto datos = a->pread_todo(0, static_cast<std::size_t>(a->tamano()));
+  if (!datos) return datos;
+  // A file that grew since it was opened is read on, within the cap; one that shrank ends where
+  // its bytes end.
+  while (datos->size() >= a->tamano()) {
+    char extra[65536];
+    auto n = a->pread_en(datos->size(), extra, sizeof extra);
+    if (!n) return Error{n.error()};
+    if (*n == 0) break;
+    if (datos->size() + *n > maximo) return excede();
+    datos->append(extra, *n);
   }
-  if (static_cast<std::uint64_t>(st.st_size) > maximo) {
-    ::close(fd);
-    return error("el archivo " + ruta_a_texto(ruta) + " supera el tamaño máximo (" +
-                 std::to_string(maximo) + " bytes)");
-  }
-  std::string datos;
-  datos.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t leidos = 0;
-  for (;;) {
-    if (leidos == datos.size()) {
-      // Everything fstat announced has arrived; a file that grew meanwhile is read on (within
-      // the cap) through a small buffer, so the common case never reallocates.
-      char extra[65536];
-      const ssize_t n = ::read(fd, extra, sizeof extra);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      if (datos.size() + static_cast<std::size_t>(n) > maximo) {
-        ::close(fd);
-        return error("el archivo " + ruta_a_texto(ruta) + " supera el tamaño máximo (" +
-                     std::to_string(maximo) + " bytes)");
-      }
-      datos.append(extra, static_cast<std::size_t>(n));
-      leidos = datos.size();
-      continue;
-    }
-    const ssize_t n = ::read(fd, datos.data() + leidos, datos.size() - leidos);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      return error(texto_errno(e));
-    }
-    if (n == 0) break;
-    leidos += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  datos.resize(leidos);
   return datos;
 }
 

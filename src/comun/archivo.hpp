@@ -1,4 +1,5 @@
-// Whole-file reads with a size cap and the one atomic writer for every whole-file write.
+// The one way user files are opened for reading, whole-file reads with a size cap, and the one
+// atomic writer for every whole-file write.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -11,7 +12,40 @@
 
 namespace quill {
 
-// Reads a whole file; refuses files larger than `maximo` bytes (error text names the file).
+// An open regular file, read by offset. Move-only; closes its descriptor when it goes.
+class ArchivoLectura {
+ public:
+  ArchivoLectura(ArchivoLectura&& o) noexcept;
+  ArchivoLectura& operator=(ArchivoLectura&& o) noexcept;
+  ArchivoLectura(const ArchivoLectura&) = delete;
+  ArchivoLectura& operator=(const ArchivoLectura&) = delete;
+  ~ArchivoLectura();
+
+  int fd() const { return fd_; }
+  // Size in bytes when it was opened.
+  std::uint64_t tamano() const { return tamano_; }
+  // `n` bytes from offset `desde`; fewer only where the file ends. Error: the system's text.
+  Resultado<std::string> pread_todo(std::uint64_t desde, std::size_t n) const;
+  // As pread_todo, into `destino`; returns the bytes read.
+  Resultado<std::size_t> pread_en(std::uint64_t desde, char* destino, std::size_t n) const;
+  // A name for this very open file, for libraries that only open by name (LibRaw): it cannot
+  // be swapped for a pipe between the check and their open.
+  std::string ruta_descriptor() const;
+
+ private:
+  friend Resultado<ArchivoLectura> abrir_archivo_regular(const std::filesystem::path&);
+  ArchivoLectura(int fd, std::uint64_t tamano) : fd_(fd), tamano_(tamano) {}
+  int fd_ = -1;
+  std::uint64_t tamano_ = 0;
+};
+
+// Opens a user's file for reading without ever blocking: the open does not wait (a named pipe
+// or a device in a photo's or a sidecar's place), and only a regular file (links followed) is
+// accepted. Error: the system's text, "no es un archivo regular" for anything else.
+Resultado<ArchivoLectura> abrir_archivo_regular(const std::filesystem::path& ruta);
+
+// Reads a whole regular file (through abrir_archivo_regular); refuses files larger than
+// `maximo` bytes (error text names the file).
 Resultado<std::string> leer_archivo(const std::filesystem::path& ruta, std::uint64_t maximo);
 
 struct OpcionesEscritura {

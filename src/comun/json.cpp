@@ -1,5 +1,7 @@
 #include "comun/json.hpp"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace quill {
@@ -50,6 +52,58 @@ bool texto_llano(const std::string& t) {
   return true;
 }
 
+}  // namespace
+
+std::string decimal_f64(double x) {
+  if (!std::isfinite(x)) return "null";
+  // The shortest digits that read back as the same double, from the scientific form.
+  char buf[40];
+  auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  (void)ec;
+  std::string_view t(buf, static_cast<std::size_t>(fin - buf));
+  std::string r;
+  if (t.front() == '-') {
+    r += '-';
+    t.remove_prefix(1);
+  }
+  const std::size_t e_pos = t.find('e');
+  std::string digitos(1, t[0]);
+  if (e_pos > 1) digitos.append(t.substr(2, e_pos - 2));
+  int exponente = 0;
+  std::from_chars(t.data() + e_pos + 1 + (t[e_pos + 1] == '+'), t.data() + t.size(), exponente);
+  // Laid out as the JSON library lays numbers out: plain from 1e-4 up to 1e15, ".0" on whole
+  // numbers, else d.ddde+XX.
+  const int k = static_cast<int>(digitos.size()), n = exponente + 1;
+  constexpr int kMaxPlano = 15, kMinPlano = -4;
+  if (k <= n && n <= kMaxPlano) {
+    r += digitos;
+    r.append(static_cast<std::size_t>(n - k), '0');
+    r += ".0";
+  } else if (0 < n && n <= kMaxPlano) {
+    r += digitos.substr(0, static_cast<std::size_t>(n));
+    r += '.';
+    r += digitos.substr(static_cast<std::size_t>(n));
+  } else if (kMinPlano < n && n <= 0) {
+    r += "0.";
+    r.append(static_cast<std::size_t>(-n), '0');
+    r += digitos;
+  } else {
+    r += digitos[0];
+    if (k > 1) {
+      r += '.';
+      r += digitos.substr(1);
+    }
+    r += 'e';
+    r += exponente < 0 ? '-' : '+';
+    const int a = exponente < 0 ? -exponente : exponente;
+    if (a < 10) r += '0';
+    r += std::to_string(a);
+  }
+  return r;
+}
+
+namespace {
+
 void escribir(std::string& out, const Valor& v) {
   switch (v.type()) {
     case Valor::value_t::object: {
@@ -93,8 +147,9 @@ void escribir(std::string& out, const Valor& v) {
       }
       break;
     }
+    case Valor::value_t::number_float: out += decimal_f64(v.get<double>()); break;
     default:
-      // Scalars keep the library's own number forms (shortest round-trip doubles, null for NaN).
+      // Other scalars keep the library's own forms.
       out += v.dump(-1, ' ', false, Valor::error_handler_t::replace);
   }
 }

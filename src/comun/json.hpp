@@ -20,6 +20,10 @@ inline constexpr int kProfundidadJsonPeticion = 128;
 Resultado<Valor> parsear_valor(std::string_view texto,
                                int profundidad_maxima = kProfundidadJsonPeticion);
 
+// The shortest decimal that reads back as the same double, in the JSON library's layout
+// (0.1, 100000.0, 1e+16, 0.0001); null when not finite.
+std::string decimal_f64(double x);
+
 // Compact serialisation; invalid UTF-8 inside texts is replaced by U+FFFD, so it never throws.
 std::string serializar_compacto(const Valor& v);
 

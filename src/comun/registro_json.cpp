@@ -14,11 +14,15 @@ namespace quill::registro {
 
 std::string decimal_f32(float x) {
   if (!std::isfinite(x)) return "null";
-  char buf[32];
-  auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, x);
+  // FLT_MAX in plain notation has 39 digits.
+  char buf[64];
+  // Whole numbers in plain notation (100000.0, never 1e+05); the rest in the shortest form.
+  const bool entero = std::trunc(x) == x;
+  auto [fin, ec] = entero ? std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed)
+                          : std::to_chars(buf, buf + sizeof buf, x);
   (void)ec;
   std::string s(buf, fin);
-  if (s.find_first_of(".eE") == std::string::npos) s += ".0";
+  if (entero) s += ".0";
   return s;
 }
 

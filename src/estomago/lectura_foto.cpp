@@ -24,30 +24,6 @@ constexpr std::size_t kBytesPorLector = 4u << 20;
 constexpr std::size_t kMaxLectores = 8;
 constexpr std::size_t kPaginaGrande = 2u << 20;
 
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// Reads [desde, desde + n) of the file into `destino`; the bytes read (short at end of file).
-// `error` gets errno on failure.
-std::size_t leer_tramo(int fd, char* destino, std::size_t desde, std::size_t n, int& error) {
-  std::size_t hecho = 0;
-  while (hecho < n) {
-    const ssize_t k = ::pread(fd, destino + hecho, n - hecho, static_cast<off_t>(desde + hecho));
-    if (k < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return hecho;
-    }
-    if (k == 0) break;
-    hecho += static_cast<std::size_t>(k);
-  }
-  return hecho;
-}
-
 }  // namespace
 
 BytesArchivo::BytesArchivo(BytesArchivo&& o) noexcept
@@ -78,15 +54,11 @@ void BytesArchivo::liberar() {
 }
 
 Resultado<BytesArchivo> leer_foto(const std::filesystem::path& ruta, std::uint64_t maximo) {
-  Descriptor d;
-  d.fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-  if (d.fd < 0) return error(std::strerror(errno));
-  struct stat st {};
-  if (::fstat(d.fd, &st) != 0) return error(std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) return error(std::strerror(EISDIR));
-  const auto tamano = static_cast<std::uint64_t>(st.st_size);
+  auto archivo = abrir_archivo_regular(ruta);
+  if (!archivo) return Error{archivo.error()};
+  const std::uint64_t tamano = archivo->tamano();
   BytesArchivo b;
-  if (!S_ISREG(st.st_mode) || tamano < kMinBytesMapa) {
+  if (tamano < kMinBytesMapa) {
     auto r = leer_archivo(ruta, maximo);
     if (!r) return Error{r.error()};
     b.copia_ = std::move(*r);
@@ -106,11 +78,15 @@ Resultado<BytesArchivo> leer_foto(const std::filesystem::path& ruta, std::uint64
   const std::size_t lectores = std::clamp<std::size_t>(n / kBytesPorLector, 1, kMaxLectores);
   const std::size_t trozo = (n / lectores + kPaginaGrande - 1) / kPaginaGrande * kPaginaGrande;
   std::vector<std::size_t> leidos(lectores, 0);
-  std::vector<int> errores(lectores, 0);
+  std::vector<std::string> errores(lectores);
   char* destino = static_cast<char*>(mapa);
   const auto leer = [&](std::size_t i) {
     const std::size_t desde = std::min(n, i * trozo), hasta = std::min(n, desde + trozo);
-    leidos[i] = leer_tramo(d.fd, destino + desde, desde, hasta - desde, errores[i]);
+    auto k = archivo->pread_en(desde, destino + desde, hasta - desde);
+    if (k)
+      leidos[i] = *k;
+    else
+      errores[i] = k.error();
   };
   std::vector<std::thread> hilos;
   for (std::size_t i = 1; i < lectores; ++i) {
@@ -125,7 +101,7 @@ Resultado<BytesArchivo> leer_foto(const std::filesystem::path& ruta, std::uint64
   // The bytes end at the first chunk that came back short (the file shrank meanwhile).
   std::size_t total = 0;
   for (std::size_t i = 0; i < lectores; ++i) {
-    if (errores[i]) return error(std::strerror(errores[i]));
+    if (!errores[i].empty()) return error(errores[i]);
     total = std::min(n, i * trozo) + leidos[i];
     if (leidos[i] < std::min(n, (i + 1) * trozo) - std::min(n, i * trozo)) break;
   }

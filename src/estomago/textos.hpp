@@ -13,13 +13,13 @@ inline constexpr std::string_view kErrorDecodificando = "Error decodificando ima
 inline constexpr std::string_view kNombreSuplente = "Foto";
 inline constexpr std::string_view kFormatoSinExtension = "IMG";
 inline constexpr std::string_view kErrorLeyendoCarpeta = "Error leyendo carpeta: ";
-inline constexpr std::string_view kRutaVacia = "Ruta vacía";
 
 }  // namespace quill::estomago::textos
 
 // Thumbnails and drop ingest.
 namespace quill::estomago::textos_miniaturas {
 
+inline constexpr std::string_view kFaltaRuta = "Falta ruta";
 inline constexpr std::string_view kErrorLeyendoRaw = "Error leyendo RAW: ";
 inline constexpr std::string_view kRawSinPreview = "RAW sin preview JPEG embebido";
 inline constexpr std::string_view kErrorDecodificandoPreview = "Error decodificando preview: ";

@@ -26,7 +26,7 @@ namespace {
 // Read-modify-write of the history file by overlapping connection threads.
 std::mutex g_historial_m;
 
-std::string dump(const Valor& v) { return v.dump(-1, ' ', false, Valor::error_handler_t::replace); }
+std::string dump(const Valor& v) { return serializar_compacto(v); }
 
 // A span in the writer's form is kept; any other is rebuilt (keys sorted, last repeat wins).
 Resultado<TextoJson> forma_escrita(std::string_view span, bool canonico) {
@@ -34,45 +34,6 @@ Resultado<TextoJson> forma_escrita(std::string_view span, bool canonico) {
   auto v = parsear_valor(span, kProfundidadHistorial);
   if (!v) return Error{v.error()};
   return TextoJson(dump(*v));
-}
-
-// The whole file in one buffer sized from its length (no growth copies for large files).
-Resultado<std::string> leer_bytes(const fs::path& archivo) {
-  const int fd = ::open(archivo.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return error(std::strerror(errno));
-  struct stat st {};
-  int e = 0;
-  if (::fstat(fd, &st) != 0)
-    e = errno;
-  else if (S_ISDIR(st.st_mode))
-    e = EISDIR;
-  else if (static_cast<std::uint64_t>(st.st_size) > kMaxBytesHistorial)
-    e = EFBIG;
-  if (e) {
-    ::close(fd);
-    return error(std::strerror(e));
-  }
-  std::string b(static_cast<std::size_t>(st.st_size) + 1, '\0');
-  std::size_t leidos = 0;
-  for (;;) {
-    if (leidos == b.size()) {
-      if (b.size() > kMaxBytesHistorial) break;
-      b.resize(b.size() * 2);  // it grew since fstat
-    }
-    const ssize_t n = ::read(fd, b.data() + leidos, b.size() - leidos);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int e = errno;
-      ::close(fd);
-      return error(std::strerror(e));
-    }
-    if (n == 0) break;
-    leidos += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (leidos > kMaxBytesHistorial) return error(std::strerror(EFBIG));
-  b.resize(leidos);
-  return b;
 }
 
 std::uint64_t ahora_seg() {
@@ -141,7 +102,7 @@ LecturaHistorial cargar(const fs::path& archivo, bool usar_ultima) {
   LecturaHistorial l;
   struct stat st {};
   if (::stat(archivo.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return l;
-  auto bytes = leer_bytes(archivo);
+  auto bytes = leer_archivo(archivo, kMaxBytesHistorial);
   if (!bytes) {
     l.ilegible = true;
     return l;

@@ -1,5 +1,6 @@
 // exportar_imagen and exportar_16bit_raw (the Save dialog, then the export) and archivista_miniatura.
 #include "estomago/miniaturas.hpp"
+#include "estomago/textos.hpp"
 #include "exportacion/exportar_16bit.hpp"
 #include "exportacion/exportar_imagen.hpp"
 #include "main/comandos.hpp"
@@ -27,7 +28,8 @@ Valor exportar_imagen(const Valor& pet, ContextoComandos&) {
 }
 
 Valor exportar_16bit_raw(const Valor& pet, ContextoComandos& ctx) {
-  const std::string ruta_raw = peticion::texto_o(pet, "ruta_raw");
+  const auto ruta_raw = peticion::ruta_o_vacia(pet, "ruta_raw");
+  if (!ruta_raw) return respuesta_error(ruta_raw.error());
   const std::uint32_t ancho = peticion::pixeles(pet, "ancho"), alto = peticion::pixeles(pet, "alto");
   const std::string formato = peticion::texto_o(pet, "formato", "tiff");
   const std::string nombre = peticion::texto_o(pet, "nombre_sugerido", "quillmere_16bit");
@@ -36,14 +38,15 @@ Valor exportar_16bit_raw(const Valor& pet, ContextoComandos& ctx) {
     if (auto leidos = exportacion::params_export_desde_valor(*v)) params = *leidos;
   auto destino = plataforma::dialogo_guardar(nombre, formato);
   if (!destino) return respuesta_cancelado();
-  return responder(exportacion::exportar_16bit_raw(ruta_raw, destino->string(), ctx.perfil->tier, params, ancho,
+  return responder(exportacion::exportar_16bit_raw(*ruta_raw, destino->string(), ctx.perfil->tier, params, ancho,
                                                    alto, formato));
 }
 
 Valor archivista_miniatura(const Valor& pet, ContextoComandos&) {
-  const std::string ruta = peticion::texto_o(pet, "ruta");
-  if (ruta.empty()) return respuesta_error("Falta ruta");
-  auto r = estomago::archivista_miniatura(ruta);
+  const auto ruta = peticion::ruta_o_vacia(pet, "ruta");
+  if (!ruta) return respuesta_error(ruta.error());
+  if (ruta->empty()) return respuesta_error(std::string(estomago::textos_miniaturas::kFaltaRuta));
+  auto r = estomago::archivista_miniatura(*ruta);
   return r ? Valor{{"ok", true}, {"data_url", *r}} : respuesta_error(r.error());
 }
 

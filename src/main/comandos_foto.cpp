@@ -30,8 +30,8 @@ Valor abrir_archivo(const Valor&, ContextoComandos&) {
 }
 
 Valor cargar_ruta(const Valor& peticion, ContextoComandos&) {
-  const auto ruta = peticion::texto(peticion, "ruta");
-  if (!ruta || ruta->empty()) return respuesta_error(std::string(estomago::textos::kRutaVacia));
+  const auto ruta = peticion::ruta(peticion, "ruta");
+  if (!ruta) return respuesta_error(ruta.error());
   return responder_foto(*ruta);
 }
 

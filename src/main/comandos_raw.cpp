@@ -25,10 +25,11 @@ Valor flotante(float f) { return std::isfinite(f) ? Valor(double(f)) : Valor(nul
 }  // namespace
 
 Valor decodificar_raw14(const Valor& peticion, ContextoComandos& ctx) {
-  const std::string ruta = peticion::texto_o(peticion, "ruta");
-  if (ruta.empty()) return respuesta_error(std::string(textos_raw14::kPrimeroAbriRaw));
+  const auto ruta = peticion::ruta_o_vacia(peticion, "ruta");
+  if (!ruta) return respuesta_error(ruta.error());
+  if (ruta->empty()) return respuesta_error(std::string(textos_raw14::kPrimeroAbriRaw));
   const std::uint8_t tier = ctx.perfil ? ctx.perfil->tier : 2;
-  auto r = decodificar_raw14_vigente(ruta, limite_de_tier(tier));
+  auto r = decodificar_raw14_vigente(*ruta, limite_de_tier(tier));
   if (!r) return respuesta_error(r.error());
 
   const FrameRaw14& f = r.valor();

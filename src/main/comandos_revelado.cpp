@@ -39,12 +39,11 @@ std::optional<fs::path> elegir_carpeta(std::string titulo) {
   return fs::path(*r);
 }
 
-// The text elements of `rutas` naming a plain file (links followed), in order, repeats kept.
-std::vector<fs::path> rutas_existentes(const Valor& arreglo) {
+// The paths naming a plain file (links followed), in order, repeats kept.
+std::vector<fs::path> rutas_existentes(const std::vector<std::string>& rutas) {
   std::vector<fs::path> r;
-  for (const Valor& e : arreglo) {
-    if (!e.is_string()) continue;
-    fs::path p(e.get<std::string>());
+  for (const std::string& e : rutas) {
+    fs::path p(e);
     std::error_code ec;
     if (fs::is_regular_file(fs::status(p, ec)) && !ec) r.push_back(std::move(p));
   }
@@ -65,9 +64,10 @@ Valor aplicar_a_carpeta(ContextoComandos& ctx, const estilos::EstiloRevelado& es
 }  // namespace
 
 Valor guardar_sidecar(const Valor& p, ContextoComandos&) {
-  const std::string ruta = peticion::texto_o(p, "ruta");
+  const auto ruta = peticion::ruta(p, "ruta");
+  if (!ruta) return respuesta_error(ruta.error());
   const std::optional<Valor> receta = peticion::valor(p, "receta");
-  auto r = recetas::guardar_sidecar(ruta, receta ? &*receta : nullptr);
+  auto r = recetas::guardar_sidecar(*ruta, receta ? &*receta : nullptr);
   if (!r) return respuesta_error(r.error());
   return con_msg(respuesta_ok(), std::move(*r));
 }
@@ -103,8 +103,9 @@ Valor aplicar_receta_carpeta(const Valor& p, ContextoComandos& ctx) {
 }
 
 Valor aplicar_revelado_rutas(const Valor& p, ContextoComandos& ctx) {
-  const Valor* lista = peticion::lista(p, "rutas");
-  const std::vector<fs::path> rutas = lista ? rutas_existentes(*lista) : std::vector<fs::path>{};
+  const auto pedidas = peticion::rutas(p, "rutas");
+  if (!pedidas) return respuesta_error(pedidas.error());
+  const std::vector<fs::path> rutas = rutas_existentes(*pedidas);
   if (rutas.empty()) return respuesta_error(std::string(tl::kSinRutas));
   const float intensidad = peticion::numero(p, "intensidad").value_or(1.0f);
 
@@ -137,20 +138,22 @@ Valor deshacer_lote(const Valor&, ContextoComandos& ctx) {
 }
 
 Valor historial_guardar(const Valor& p, ContextoComandos&) {
-  const std::string ruta = peticion::texto_o(p, "ruta");
+  const auto ruta = peticion::ruta_o_vacia(p, "ruta");
+  if (!ruta) return respuesta_error(ruta.error());
   Valor estado = peticion::valor(p, "estado").value_or(Valor(nullptr));
   Valor versiones = peticion::valor(p, "versiones").value_or(Valor::array());
   const fs::path archivo = historial::ruta_historial();
-  if (auto r = historial::historial_guardar(archivo, ruta, std::move(estado), std::move(versiones)); !r)
+  if (auto r = historial::historial_guardar(archivo, *ruta, std::move(estado), std::move(versiones)); !r)
     return respuesta_error(r.error());
   return respuesta_ok();
 }
 
 Valor historial_cargar(const Valor& p, ContextoComandos&) {
-  const std::string ruta = peticion::texto_o(p, "ruta");
+  const auto ruta = peticion::ruta_o_vacia(p, "ruta");
+  if (!ruta) return respuesta_error(ruta.error());
   Valor v = respuesta_ok();
   // An empty path reads nothing and creates no folder.
-  auto e = ruta.empty() ? std::nullopt : historial::historial_cargar(historial::ruta_historial(), ruta);
+  auto e = ruta->empty() ? std::nullopt : historial::historial_cargar(historial::ruta_historial(), *ruta);
   v["encontrado"] = e.has_value();
   if (e) {
     v["estado"] = std::move(e->estado);
@@ -160,10 +163,11 @@ Valor historial_cargar(const Valor& p, ContextoComandos&) {
 }
 
 Valor historial_borrar(const Valor& p, ContextoComandos&) {
-  const std::string ruta = peticion::texto_o(p, "ruta");
+  const auto ruta = peticion::ruta_o_vacia(p, "ruta");
+  if (!ruta) return respuesta_error(ruta.error());
   const bool borrar_qmv = peticion::bandera(p, "borrar_qmv").value_or(false);
   Valor v = respuesta_ok();
-  v["borrado"] = historial::historial_borrar(historial::ruta_historial(), ruta, borrar_qmv);
+  v["borrado"] = historial::historial_borrar(historial::ruta_historial(), *ruta, borrar_qmv);
   return v;
 }
 

@@ -1,6 +1,7 @@
 #include "main/peticion.hpp"
 
 #include "comun/numeros.hpp"
+#include "comun/rutas.hpp"
 
 namespace quill::peticion {
 
@@ -65,6 +66,27 @@ std::optional<Valor> valor(const Valor& p, std::string_view clave) {
 const Valor* lista(const Valor& p, std::string_view clave) {
   const Valor* v = campo(p, clave);
   return v && v->is_array() ? v : nullptr;
+}
+
+Resultado<std::string> ruta_o_vacia(const Valor& p, std::string_view clave) {
+  std::string r = texto_o(p, clave);
+  if (r.empty()) return r;
+  if (auto e = comprobar_ruta(r); !e) return Error{e.error()};
+  return r;
+}
+
+Resultado<std::string> ruta(const Valor& p, std::string_view clave) {
+  auto r = ruta_o_vacia(p, clave);
+  if (r && r->empty()) return error(std::string(textos_rutas::kRutaVacia));
+  return r;
+}
+
+Resultado<std::vector<std::string>> rutas(const Valor& p, std::string_view clave) {
+  std::vector<std::string> r;
+  if (const Valor* l = lista(p, clave)) r = textos_de_arreglo(*l);
+  for (const auto& e : r)
+    if (auto c = comprobar_ruta(e); !c) return Error{c.error()};
+  return r;
 }
 
 std::vector<float> numeros_a_vector(Valor::const_iterator desde, Valor::const_iterator hasta) {

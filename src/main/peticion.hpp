@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "comun/json.hpp"
+#include "comun/resultado.hpp"
 
 namespace quill::peticion {
 
@@ -26,6 +27,17 @@ std::optional<bool> bandera(const Valor& p, std::string_view clave);
 std::optional<Valor> valor(const Valor& p, std::string_view clave);
 // JSON array; else nullptr.
 const Valor* lista(const Valor& p, std::string_view clave);
+
+// Path fields. Every command that takes a path reads it through these, so a NUL byte, an
+// empty name, "." or ".." never reaches the file system (see comprobar_ruta).
+// A path text; absent, not a string or empty: "Ruta vacía".
+Resultado<std::string> ruta(const Valor& p, std::string_view clave);
+// As ruta(), but absent, not a string or empty gives the empty text, for commands whose own
+// default or message covers "no path".
+Resultado<std::string> ruta_o_vacia(const Valor& p, std::string_view clave);
+// The string elements of an array of paths, in order (other elements skipped; absent or not
+// an array: none). One element that fails the check refuses the whole field with its text.
+Resultado<std::vector<std::string>> rutas(const Valor& p, std::string_view clave);
 
 // Numbers of an array (integers or not, via 64-bit then rounded to 32-bit); others skipped.
 std::vector<float> numeros_a_vector(const Valor& arreglo);

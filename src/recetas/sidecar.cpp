@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "comun/rutas.hpp"
 #include "comun/texto.hpp"
 #include "recetas/textos.hpp"
 
@@ -76,7 +77,7 @@ Estado escribir_sidecar(const fs::path& ruta, const RecetaRevelado& r, OpcionesE
 }
 
 Resultado<std::string> guardar_sidecar(std::string_view ruta, const Valor* receta) {
-  if (ruta.empty()) return error(std::string(textos::kRutaVacia));
+  if (ruta.empty()) return error(std::string(textos_rutas::kRutaVacia));
   if (!receta) return error(std::string(textos::kNoSerializable));
   auto r = receta_desde_valor(*receta);
   if (!r) return error(std::string(textos::kNoSerializable));

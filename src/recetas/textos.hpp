@@ -6,6 +6,5 @@ namespace quill::recetas::textos {
 
 inline constexpr std::string_view kNoSerializable = "No se pudo serializar la receta .qmv";
 inline constexpr std::string_view kRecetaGuardada = "Receta guardada: ";
-inline constexpr std::string_view kRutaVacia = "Ruta vacía";
 
 }  // namespace quill::recetas::textos

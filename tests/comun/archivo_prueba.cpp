@@ -164,3 +164,39 @@ TEST(LecturaAcotada, RechazaLoQueSuperaElTope) {
   EXPECT_FALSE(leer_archivo(c / "nada", 99).ok());
   EXPECT_FALSE(leer_archivo((*c), 99).ok());
 }
+
+TEST(LecturaRegular, TuberiasYCarpetasSonIlegiblesSinBloquear) {
+  Carpeta c;
+  const fs::path tuberia = c / "x.jpg";
+  ASSERT_EQ(::mkfifo(tuberia.c_str(), 0644), 0);
+  fs::create_directory(c / "carpeta.qmv");
+  // A pipe with no writer would block an ordinary open forever; these return at once.
+  auto a = abrir_archivo_regular(tuberia);
+  ASSERT_FALSE(a.ok());
+  EXPECT_EQ(a.error(), "no es un archivo regular");
+  auto l = leer_archivo(tuberia, 1 << 20);
+  ASSERT_FALSE(l.ok());
+  EXPECT_EQ(l.error(), "no es un archivo regular");
+  EXPECT_EQ(leer_archivo(c / "carpeta.qmv", 1 << 20).error(), "Is a directory");
+  EXPECT_EQ(leer_archivo(c / "falta", 1 << 20).error(), "No such file or directory");
+  EXPECT_EQ(abrir_archivo_regular("/dev/null").error(), "no es un archivo regular");
+}
+
+TEST(LecturaRegular, LecturaPorDesplazamientoYTope) {
+  Carpeta c;
+  const fs::path f = c / "a.bin";
+  { std::ofstream(f) << "0123456789"; }
+  fs::create_symlink(f, c / "enlace");
+  auto a = abrir_archivo_regular(c / "enlace");
+  ASSERT_TRUE(a.ok()) << a.error();
+  EXPECT_EQ(a->tamano(), 10u);
+  EXPECT_EQ(*a->pread_todo(3, 4), "3456");
+  EXPECT_EQ(*a->pread_todo(8, 100), "89");  // short only where the file ends
+  EXPECT_EQ(*a->pread_todo(20, 5), "");
+  EXPECT_EQ(leer(f), "0123456789");
+  auto grande = leer_archivo(f, 9);
+  ASSERT_FALSE(grande.ok());
+  EXPECT_NE(grande.error().find("supera el tamaño máximo (9 bytes)"), std::string::npos);
+  // The descriptor's own name reads the same file.
+  EXPECT_EQ(leer(a->ruta_descriptor()), "0123456789");
+}

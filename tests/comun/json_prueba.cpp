@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "comun/json.hpp"
 
@@ -11,6 +12,28 @@ TEST(ValorJson, SerializaConClavesOrdenadasYFlotantesEnsanchados) {
   EXPECT_EQ(serializar_compacto(v), R"({"cancelado":true,"ok":true})");
   Valor n = {{"a", 0.1f}, {"b", 0.65f}, {"c", std::nanf("")}, {"d", 3}, {"e", INFINITY}};
   EXPECT_EQ(serializar_compacto(n), R"({"a":0.10000000149011612,"b":0.6499999761581421,"c":null,"d":3,"e":null})");
+}
+
+TEST(ValorJson, NumerosEnLaFormaMasCortaQueVuelveIgual) {
+  const std::pair<double, const char*> casos[] = {
+      {0.4047999978065491, "0.4047999978065491"}, {double(0.4048f), "0.4047999978065491"},
+      {1.0, "1.0"}, {-0.0, "-0.0"}, {100000.0, "100000.0"}, {1e16, "1e+16"}, {0.1, "0.1"}, {0.0001, "0.0001"}, {1.5e-5, "1.5e-05"}, {123.25, "123.25"},
+      {-1e300, "-1e+300"}, {1e15, "1e+15"}, {1e14, "100000000000000.0"}, {1e-5, "1e-05"},
+      {5e-324, "5e-324"}, {1.7976931348623157e308, "1.7976931348623157e+308"}};
+  for (auto [x, s] : casos) {
+    EXPECT_EQ(serializar_compacto(Valor(x)), s);
+    EXPECT_EQ(std::strtod(s, nullptr), x) << s;
+  }
+  // Every float widened to a double reads back exactly.
+  std::uint32_t semilla = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    semilla = semilla * 1664525u + 1013904223u;
+    float f;
+    std::memcpy(&f, &semilla, sizeof f);
+    if (!std::isfinite(f)) continue;
+    const std::string s = serializar_compacto(Valor(double(f)));
+    ASSERT_EQ(std::strtod(s.c_str(), nullptr), double(f)) << s;
+  }
 }
 
 TEST(ValorJson, EscapaComoElProtocolo) {

@@ -16,7 +16,11 @@ using namespace quill::registro;
 TEST(RegistroEscritura, DecimalMasCortoDeF32) {
   const std::pair<float, const char*> casos[] = {
       {0.65f, "0.65"}, {1.0f, "1.0"}, {0.0f, "0.0"}, {0.15f, "0.15"}, {-2.5f, "-2.5"},
-      {1e-7f, "1e-07"}, {100.0f, "100.0"}, {NAN, "null"}, {INFINITY, "null"}};
+      {1e-7f, "1e-07"}, {100.0f, "100.0"}, {NAN, "null"}, {INFINITY, "null"},
+      // Whole numbers never take an exponent.
+      {1e5f, "100000.0"}, {1e7f, "10000000.0"}, {1e16f, "10000000272564224.0"}, {-3e9f, "-3000000000.0"},
+      {-0.0f, "-0.0"}, {16777217.0f, "16777216.0"}, {0.4048f, "0.4048"}, {123456.5f, "123456.5"},
+      {3.4028235e38f, "340282346638528859811704183484516925440.0"}};
   for (auto [x, s] : casos) {
     EXPECT_EQ(decimal_f32(x), s);
     if (std::isfinite(x)) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 
+#include "comun/archivo.hpp"
 #include "musculos/raw14/datos_sensor.hpp"
 #include "musculos/raw14/decodificar_raw14.hpp"
 #include "musculos/raw14/pool_raw14.hpp"
@@ -194,7 +195,9 @@ Resultado<FrameRaw14> decodificar_raw14_con(const std::string& ruta, std::uint32
       return std::chrono::duration<double, std::milli>(reloj::now() - t).count();
     };
     auto t = reloj::now();
-    int r = lr->open_file(ruta.c_str());
+    auto archivo = abrir_archivo_regular(ruta);
+    if (!archivo) return fallo(archivo.error());
+    int r = lr->open_file(archivo->ruta_descriptor().c_str());
     if (op.tiempos) op.tiempos->abrir = ms_desde(t);
     if (r != LIBRAW_SUCCESS) return fallo(libraw_strerror(r));
 

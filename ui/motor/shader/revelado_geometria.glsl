@@ -1,10 +1,19 @@
 // Canvas coordinate to photo coordinate: RAW crop, mirror, quarter turns, fine rotation.
+// Its JavaScript twin is ui/motor/js/geometria.js; change both together.
 
 int cuartosDeGiro() { return entero(uFlags.w) & 3; }
 
-// Canvas aspect, inverted for odd quarter turns.
-float aspectoGeometria() {
-  float asp = uTexSize.x / max(uTexSize.y, 1.0);
+// Aspects come from the photo texture, never from the canvas: in RAW mode the canvas is the
+// cropped size, whose aspect would shear a turned crop and mis-zoom the straightening.
+// The photo's own aspect: straightening turns in it.
+float aspectoFoto() {
+  vec2 t = vec2(textureSize(uTex, 0));
+  return t.x / max(t.y, 1.0);
+}
+
+// The turned (uncropped) picture's aspect: the RAW crop turns in it.
+float aspectoGirado() {
+  float asp = aspectoFoto();
   if ((cuartosDeGiro() & 1) == 1) asp = 1.0 / asp;
   return asp;
 }
@@ -13,7 +22,7 @@ vec2 geometria(vec2 uv) {
   if (uRawCrop.z > 0.001) {
     vec2 p = (uv - 0.5) * uRawCrop.zw;
     if (abs(uRawCropAng) > 0.0001) {
-      float asp = aspectoGeometria();
+      float asp = aspectoGirado();
       float c = cos(uRawCropAng), s = sin(uRawCropAng);
       p.x *= asp;
       p = vec2(p.x * c - p.y * s, p.x * s + p.y * c);
@@ -29,7 +38,7 @@ vec2 geometria(vec2 uv) {
   else if (r == 3) uv = vec2(1.0 - uv.y, uv.x);
   float th = uExtra.y;
   if (abs(th) > 0.0001) {
-    float asp = aspectoGeometria();
+    float asp = aspectoFoto();
     float c = cos(th), s = sin(th);
     vec2 q = uv - 0.5;
     q.x *= asp;
