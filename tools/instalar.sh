@@ -10,7 +10,8 @@ base=(cmake ninja-build g++ pkg-config python3 xdg-utils
   libvulkan-dev mesa-vulkan-drivers glslang-tools)
 pruebas=(googletest libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-dev
   vulkan-validationlayers chromium libimage-exiftool-perl fonts-dejavu-core)
-bench=(libraw-bin libvips-tools rawtherapee darktable hyperfine time webkit2gtk-driver)
+bench=(libraw-bin libvips-tools rawtherapee darktable hyperfine time webkit2gtk-driver
+  python3-opencv opencv-data)
 
 paquetes=("${base[@]}")
 case "$que" in

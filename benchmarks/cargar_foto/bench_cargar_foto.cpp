@@ -20,6 +20,7 @@
 #include "estomago/cargar_foto.hpp"
 #include "exif_nativo/exif_foto.hpp"
 #include "main/despachador.hpp"
+#include "soporte/archivos.hpp"
 
 namespace fs = std::filesystem;
 using namespace quill;
@@ -32,22 +33,9 @@ constexpr int kCopiasExif = 1000;
 constexpr std::uint32_t kAncho = 6000, kAlto = 4000;
 constexpr std::size_t kBytesCrudo = 25u << 20;
 
-[[noreturn]] void fallar(const std::string& que) {
-  std::fprintf(stderr, "bench_cargar_foto: %s\n", que.c_str());
-  std::exit(1);
-}
-
-std::string leer(const fs::path& p) {
-  auto r = leer_archivo(p, 1ull << 30);
-  if (!r) fallar(p.string() + ": " + r.error());
-  return std::move(*r);
-}
-
-void escribir(const fs::path& p, const std::string& b) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(b.data(), static_cast<std::streamsize>(b.size()));
-  if (!f) fallar("no se pudo escribir " + p.string());
-}
+using bench::escribir;
+using bench::fallar;
+using bench::leer;
 
 // A fixture photo scaled to 6000 x 4000 and encoded at `calidad`.
 std::string jpeg_24mp(const fs::path& origen, int calidad) {

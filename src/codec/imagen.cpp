@@ -47,11 +47,17 @@ namespace {
 inline std::uint32_t leer16(const Imagen& img, std::size_t i) {
   return img.bits == 16 ? img.muestras16()[i] : img.datos[i] * 257u;
 }
+inline std::uint8_t a_8_bits(std::uint32_t v16) { return static_cast<std::uint8_t>((v16 * 255u + 32767u) / 65535u); }
 inline void escribir(Imagen& img, std::size_t i, std::uint32_t v16) {
   if (img.bits == 16)
     img.muestras16()[i] = static_cast<std::uint16_t>(v16);
   else
-    img.datos[i] = static_cast<std::uint8_t>((v16 * 255u + 32767u) / 65535u);
+    img.datos[i] = a_8_bits(v16);
+}
+// Rec. 709 luma of the (sRGB-encoded) 16-bit samples, rounded to nearest.
+inline std::uint32_t luma16(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  return static_cast<std::uint32_t>(y + 0.5);
 }
 
 }  // namespace
@@ -81,14 +87,18 @@ Imagen convertir(const Imagen& img, std::uint8_t canales, std::uint8_t bits) {
     if (color_destino) {
       for (int k = 0; k < 3; ++k) escribir(r, d + k, c[k]);
     } else {
-      // Rec. 709 luma of the (sRGB-encoded) samples.
-      const double y = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
-      escribir(r, d, static_cast<std::uint32_t>(y + 0.5));
+      escribir(r, d, luma16(c[0], c[1], c[2]));
     }
     if (r.tiene_alfa())
       escribir(r, d + color_d, img.tiene_alfa() ? leer16(img, o + color_o) : 65535u);
   }
   return r;
+}
+
+std::uint8_t luma8(const Imagen& img, std::size_t p) {
+  const std::size_t o = p * img.canales;
+  if (img.canales < 3) return img.bits == 8 && img.canales == 1 ? img.datos[o] : a_8_bits(luma16(leer16(img, o), leer16(img, o), leer16(img, o)));
+  return a_8_bits(luma16(leer16(img, o), leer16(img, o + 1), leer16(img, o + 2)));
 }
 
 namespace {

@@ -77,6 +77,9 @@ Estado comprobar_tamano(std::uint64_t ancho, std::uint64_t alto, std::uint64_t m
 // opaque, 16 -> 8 bits rounds v * 255 / 65535 to nearest, 8 -> 16 bits is v * 257.
 Imagen convertir(const Imagen& img, std::uint8_t canales, std::uint8_t bits);
 inline Imagen a_rgb8(const Imagen& img) { return convertir(img, 3, 8); }
+// Grey of pixel p exactly as convertir(img, 1, 8) gives it: Rec. 709 luma of the 16-bit
+// samples, rounded to nearest, then 16 -> 8 bits (for callers that read a few pixels only).
+std::uint8_t luma8(const Imagen& img, std::size_t p);
 inline Imagen a_rgba8(const Imagen& img) { return convertir(img, 4, 8); }
 
 // Formats recognised from content.

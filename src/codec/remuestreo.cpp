@@ -20,6 +20,8 @@ using detalle::rellenar;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// Multiply-adds one worker's share should hold at least.
+constexpr std::size_t kTrabajoPorTarea = 4u << 20;
 
 double sinc(double x) {
   if (x == 0.0) return 1.0;
@@ -108,7 +110,13 @@ void remuestrear(const Imagen& origen, Imagen& destino, const Pesos& pv, const P
   const std::size_t fila_in = origen.muestras_por_fila();
   const std::size_t fila_out = destino.muestras_por_fila();
   const float maximo = origen.bits == 16 ? 65535.0f : 255.0f;
-  en_paralelo(destino.alto, 8, [&](std::size_t desde, std::size_t hasta) {
+  // Rows per worker: at least 8, and enough multiply-adds that waking a worker pays (a small
+  // proxy is faster on the calling thread alone).
+  const std::size_t por_fila =
+      std::max<std::size_t>(1, (pv.pesos.size() / std::max<std::size_t>(destino.alto, 1)) * fila_in +
+                                   ph.pesos.size() * ch);
+  const std::size_t minimo = std::max<std::size_t>(8, kTrabajoPorTarea / por_fila);
+  en_paralelo(destino.alto, minimo, [&](std::size_t desde, std::size_t hasta) {
     std::vector<float> fila(fila_in);
     for (std::size_t y = desde; y < hasta; ++y) {
       // Vertical pass into floats.

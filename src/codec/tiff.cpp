@@ -233,9 +233,15 @@ Resultado<Decodificada> decodificar_tiff_sin_excepciones(std::string_view bytes,
   auto img = crear_imagen(c.ancho, c.alto, 4, 8, true);
   if (!img) return error(rellenar(textos::kTiff, img.error()));
   auto* raster = reinterpret_cast<std::uint32_t*>(img->datos.data());
-  // stop_on_error: without it libtiff skips strips or tiles it cannot read and reports success,
-  // leaving those rows as the unfilled buffer held them.
-  if (!TIFFReadRGBAImageOriented(t.get(), c.ancho, c.alto, raster, ORIENTATION_TOPLEFT, 1))
+  // Asking for the file's own orientation keeps the rows and columns as stored, like the direct
+  // reader: the Orientation tag is applied once, by whoever shows the picture (libtiff would
+  // otherwise flip, but never turn, a turned file). stop_on_error: without it libtiff skips
+  // strips or tiles it cannot read and reports success, leaving those rows as the unfilled
+  // buffer held them.
+  std::uint16_t orientacion = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(t.get(), TIFFTAG_ORIENTATION, &orientacion);
+  if (orientacion < ORIENTATION_TOPLEFT || orientacion > ORIENTATION_LEFTBOT) orientacion = ORIENTATION_TOPLEFT;
+  if (!TIFFReadRGBAImageOriented(t.get(), c.ancho, c.alto, raster, orientacion, 1))
     return error_tiff(f, textos::kDatosCortos);
   // Packed ABGR words to R, G, B, A bytes whatever the machine's byte order.
   for (std::size_t i = 0, n = img->pixeles(); i < n; ++i) {

@@ -251,6 +251,8 @@ void barrer_temporales(const fs::path& carpeta) {
   }
 }
 
+fs::path destino_de_escritura(const fs::path& destino) { return destino_real(destino); }
+
 void sincronizar_carpeta(const fs::path& carpeta) {
   const fs::path c = carpeta.empty() ? fs::path(".") : carpeta;
   const int fd = ::open(c.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

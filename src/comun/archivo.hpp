@@ -74,6 +74,10 @@ bool es_temporal_escritura(std::string_view nombre);
 // being written). Failures are ignored.
 void barrer_temporales(const std::filesystem::path& carpeta);
 
+// The file a write to `destino` lands on: symbolic links followed to their final target
+// (which need not exist yet). Undoing a write that created a file removes this one.
+std::filesystem::path destino_de_escritura(const std::filesystem::path& destino);
+
 // fsync of a folder (after several renames into it). Failures are ignored.
 void sincronizar_carpeta(const std::filesystem::path& carpeta);
 

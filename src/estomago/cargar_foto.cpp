@@ -203,6 +203,9 @@ Resultado<FotoCargada> cargar_foto(const std::filesystem::path& ruta, TiemposCar
 
   paso = Reloj::now();
   f.exif = leer_exif(bytes);
+  // A container whose own EXIF says nothing of orientation (RAF, CR3) leaves it to its preview,
+  // whose tag the data URL's copy clears: the page must turn the picture instead.
+  if (plan->preview && f.exif.orientacion == 0) f.exif.orientacion = leer_exif(plan->bytes).orientacion;
   f.receta_sidecar = recetas::receta_de_foto(ruta);
   f.nombre = nombre_de(ruta);
   f.ruta = ruta_a_texto(ruta);

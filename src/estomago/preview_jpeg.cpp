@@ -16,6 +16,10 @@ constexpr std::uint8_t kSos = 0xDA;
 constexpr std::uint8_t kTem = 0x01;
 constexpr std::string_view kFin = "\xFF\xD9";
 
+constexpr std::uint8_t kDht = 0xC4, kJpg = 0xC8, kDac = 0xCC;
+
+bool es_marca_cuadro(std::uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != kDht && m != kJpg && m != kDac; }
+
 // Markers that stand alone, without a length.
 bool sin_longitud(std::uint8_t m) { return m == kTem || (m >= 0xD0 && m <= 0xD7); }
 
@@ -28,25 +32,33 @@ FinJpeg fin_por_marca(std::string_view b, std::uint64_t desde) {
 
 }  // namespace
 
+bool es_cuadro_dct(std::uint8_t marca) { return marca >= 0xC0 && marca <= 0xC2; }
+
 FinJpeg fin_de_jpeg(std::string_view bytes, std::uint64_t inicio) {
   const Bytes v(bytes);
-  const auto respaldo = [&] { return fin_por_marca(bytes, inicio + 3); };
+  std::uint8_t cuadro = 0;
+  const auto con_cuadro = [&](FinJpeg f) {
+    f.marca_cuadro = cuadro;
+    return f;
+  };
+  const auto respaldo = [&] { return con_cuadro(fin_por_marca(bytes, inicio + 3)); };
   std::uint64_t p = inicio + 2;
   for (;;) {
     if (v.u8(p) != kMarca) return respaldo();
     while (v.u8(p + 1) == kMarca) ++p;  // fill bytes before a marker
     const auto m = v.u8(p + 1);
     if (!m || *m == 0x00 || *m == kSoi) return respaldo();
-    if (*m == kEoi) return {FinJpeg::Tipo::Completo, p + 2};
+    if (*m == kEoi) return con_cuadro({FinJpeg::Tipo::Completo, p + 2});
     if (sin_longitud(*m)) {
       p += 2;
       continue;
     }
     const auto largo = v.u16(p + 2, Orden::Big);
     if (!largo || *largo < 2 || !v.cabe(p + 2, *largo)) return respaldo();
+    if (es_marca_cuadro(*m) && !cuadro) cuadro = *m;
     const std::uint64_t siguiente = p + 2 + *largo;
     // Entropy-coded data never holds 0xFF 0xD9 (0xFF is stuffed), so the first one ends the run.
-    if (*m == kSos) return fin_por_marca(bytes, siguiente);
+    if (*m == kSos) return con_cuadro(fin_por_marca(bytes, siguiente));
     p = siguiente;
   }
 }
@@ -63,7 +75,9 @@ std::optional<TramoJpeg> extraer_preview_jpeg(std::string_view bytes) {
     const FinJpeg fin = fin_de_jpeg(bytes, p);
     if (fin.tipo == FinJpeg::Tipo::SinFin) break;
     const std::uint64_t largo = fin.fin - p;
-    if (largo > kMinBytesPreview && (!mejor || largo > mejor->longitud)) mejor = TramoJpeg{p, largo};
+    // A run without a frame header we could reach still counts: only a named other process is out.
+    const bool visible = !fin.marca_cuadro || es_cuadro_dct(fin.marca_cuadro);
+    if (visible && largo > kMinBytesPreview && (!mejor || largo > mejor->longitud)) mejor = TramoJpeg{p, largo};
     k = fin.fin;
   }
   return mejor;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "comun/archivo.hpp"
 #include "historial/escaner.hpp"
+#include "historial/textos.hpp"
 #include "plataforma/archivos.hpp"
 #include "plataforma/carpetas.hpp"
 #include "recetas/sidecar.hpp"
@@ -25,6 +27,7 @@ namespace {
 
 // Read-modify-write of the history file by overlapping connection threads.
 std::mutex g_historial_m;
+std::atomic<std::uint64_t> g_max_bytes{kMaxBytesHistorial};
 
 std::string dump(const Valor& v) { return serializar_compacto(v); }
 
@@ -102,7 +105,7 @@ LecturaHistorial cargar(const fs::path& archivo, bool usar_ultima) {
   LecturaHistorial l;
   struct stat st {};
   if (::stat(archivo.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return l;
-  auto bytes = leer_archivo(archivo, kMaxBytesHistorial);
+  auto bytes = leer_archivo(archivo, max_bytes_historial());
   if (!bytes) {
     l.ilegible = true;
     return l;
@@ -111,8 +114,11 @@ LecturaHistorial cargar(const fs::path& archivo, bool usar_ultima) {
   return interpretar(std::make_shared<const std::string>(std::move(*bytes)));
 }
 
-// Writes the map, setting an unreadable file aside first so its entries are not lost.
+// Writes the map, setting an unreadable file aside first so its entries are not lost. A map
+// the reader would refuse is not written: the file stays as it was.
 Estado escribir_y_recordar(const fs::path& archivo, LecturaHistorial l) {
+  auto texto = std::make_shared<const std::string>(historial_a_json(l.mapa));
+  if (texto->size() > max_bytes_historial()) return error(std::string(textos::kHistorialDemasiadoGrande));
   if (l.ilegible) {
     if (Estado a = apartar(archivo); !a) {
       g_ultima.reset();
@@ -120,7 +126,6 @@ Estado escribir_y_recordar(const fs::path& archivo, LecturaHistorial l) {
     }
     l.ilegible = false;
   }
-  auto texto = std::make_shared<const std::string>(historial_a_json(l.mapa));
   Estado r = escribir_archivo_atomico(archivo, *texto);
   if (r)
     g_ultima = UltimaEscritura{archivo, std::move(texto), std::move(l)};
@@ -130,6 +135,9 @@ Estado escribir_y_recordar(const fs::path& archivo, LecturaHistorial l) {
 }
 
 }  // namespace
+
+std::uint64_t max_bytes_historial() { return g_max_bytes.load(std::memory_order_relaxed); }
+void fijar_max_bytes_historial(std::uint64_t maximo) { g_max_bytes.store(maximo, std::memory_order_relaxed); }
 
 LecturaHistorial leer_archivo_historial(const fs::path& archivo) {
   std::lock_guard l(g_historial_m);

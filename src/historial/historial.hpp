@@ -19,7 +19,11 @@ namespace quill::historial {
 
 inline constexpr const char* kNombreArchivoHistorial = "historial_ediciones.qmvh";
 // A history file larger than this is not read (about 50,000 edited photos).
+// The writer refuses a save whose file would pass it, so every save that succeeded reads back.
 inline constexpr std::uint64_t kMaxBytesHistorial = 256ull << 20;
+// The cap in force (kMaxBytesHistorial); tests lower it to reach it with small files.
+std::uint64_t max_bytes_historial();
+void fijar_max_bytes_historial(std::uint64_t maximo);
 // Nesting allowed in the file: above the request's limit plus the two levels of the file,
 // so whatever a save accepted reads back.
 inline constexpr int kProfundidadHistorial = kProfundidadJsonPeticion + 64;

@@ -45,10 +45,12 @@ class CarpetasTocadas {
   std::unordered_set<fs::path, HashRuta> carpetas_;
 };
 
-// Removes a sidecar the batch created. Nothing there counts as done; a folder is never
-// removed (unlink refuses it).
+// Removes a sidecar the batch created: where the write landed, so a link the user put in the
+// sidecar's place stays and the file made at its target goes. Nothing there counts as done; a
+// folder is never removed (unlink refuses it).
 Estado borrar_creado(const fs::path& sidecar) {
-  if (::unlink(sidecar.c_str()) == 0 || errno == ENOENT) return exito();
+  const fs::path creado = destino_de_escritura(sidecar);
+  if (::unlink(creado.c_str()) == 0 || errno == ENOENT) return exito();
   return error(std::strerror(errno));
 }
 
@@ -56,15 +58,6 @@ Estado restaurar(const EntradaLote& e, CarpetasTocadas& tocadas) {
   tocadas.anotar(e.sidecar);
   if (e.previo) return escribir_archivo_atomico(e.sidecar, *e.previo, kSinSincronizar);
   return borrar_creado(e.sidecar);
-}
-
-// The sidecar whose write failed was not changed by the atomic writer; only a file left
-// where none was recorded would need removing, and a folder standing there is not ours.
-Estado restaurar_fallido(const EntradaLote& e, CarpetasTocadas& tocadas) {
-  if (e.previo) return restaurar(e, tocadas);
-  struct stat st {};
-  if (::lstat(e.sidecar.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return exito();
-  return restaurar(e, tocadas);
 }
 
 // One file under two spellings (a/./b, a link) is one entry of the record.
@@ -80,19 +73,16 @@ struct EstadoLote {
   std::unordered_map<fs::path, std::size_t, HashRuta> indice;
 };
 
-// Puts back what the batch changed. False when some put-back failed.
-bool revertir(const EstadoLote& lote, std::size_t fallido, CarpetasTocadas& tocadas) {
-  bool todo = true;
+// Puts back what the batch wrote; returns the entries whose put-back failed. The sidecar whose
+// write failed is not among them unless the batch had already written it (a photo named twice):
+// the atomic writer left it as it was, and rewriting it would only fail again.
+std::vector<EntradaLote> revertir(const EstadoLote& lote, CarpetasTocadas& tocadas) {
+  std::vector<EntradaLote> pendientes;
   for (std::size_t i = 0; i < lote.registro.entradas.size(); ++i) {
     const EntradaLote& e = lote.registro.entradas[i];
-    Estado r = exito();
-    if (i == fallido)
-      r = restaurar_fallido(e, tocadas);
-    else if (lote.escrito[i])
-      r = restaurar(e, tocadas);
-    if (!r) todo = false;
+    if (lote.escrito[i] && !restaurar(e, tocadas)) pendientes.push_back(e);
   }
-  return todo;
+  return pendientes;
 }
 
 Resultado<std::size_t> aplicar(RanuraUltimoLote& ranura, const std::vector<fs::path>& fotos,
@@ -127,7 +117,10 @@ Resultado<std::size_t> aplicar(RanuraUltimoLote& ranura, const std::vector<fs::p
 
     tocadas.anotar(sidecar);
     if (Estado w = recetas::escribir_sidecar(sidecar, nueva, kSinSincronizar); !w) {
-      if (!revertir(lote, i, tocadas)) ranura.lote = std::move(lote.registro);
+      // Only what could not be put back replaces the stored batch, so that undo can still reach
+      // it; otherwise the batch before this one stays the one to undo.
+      if (auto pendientes = revertir(lote, tocadas); !pendientes.empty())
+        ranura.lote = RegistroLote{std::move(pendientes)};
       return Error{w.error()};
     }
     lote.escrito[i] = true;
@@ -167,7 +160,7 @@ Resultado<std::size_t> aplicar_rutas_en_lote(CerrojoLote cerrojo, const std::vec
     ranura.roto = true;
     try {
       CarpetasTocadas tocadas;
-      revertir(lote, lote.registro.entradas.size(), tocadas);
+      (void)revertir(lote, tocadas);
     } catch (...) {
     }
     return error(std::string(textos::kBloqueoLote));

@@ -73,6 +73,7 @@ std::optional<RecetaRevelado> receta_de_foto(const fs::path& foto) {
 Estado escribir_sidecar(const fs::path& ruta, const RecetaRevelado& r, OpcionesEscritura opciones) {
   auto texto = receta_a_json_legible(r);
   if (!texto) return Error{texto.error()};
+  if (texto->size() > kMaxBytesSidecar) return error(std::string(textos::kSidecarDemasiadoGrande));
   return escribir_archivo_atomico(ruta, *texto, opciones);
 }
 

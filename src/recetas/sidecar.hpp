@@ -42,7 +42,8 @@ LecturaSidecar leer_sidecar(const std::filesystem::path& ruta);
 std::optional<RecetaRevelado> receta_de_foto(const std::filesystem::path& foto);
 
 // Writes the recipe in pretty record form through the one atomic writer. Errors: the
-// serialisation text for a non-finite recipe, else the system's text.
+// serialisation text for a non-finite recipe, kSidecarDemasiadoGrande for one the reader
+// would refuse (over kMaxBytesSidecar), else the system's text.
 Estado escribir_sidecar(const std::filesystem::path& ruta, const RecetaRevelado& r,
                         OpcionesEscritura opciones = {});
 

@@ -9,6 +9,7 @@
 #include "codec/ayudas.hpp"
 #include "codec/codificar.hpp"
 #include "codec/decodificar.hpp"
+#include "soporte/crc32.hpp"
 
 namespace quill::codec {
 namespace {
@@ -28,19 +29,11 @@ void u32le(std::string& s, std::uint32_t v) {
   u16le(s, static_cast<std::uint16_t>(v));
   u16le(s, static_cast<std::uint16_t>(v >> 16));
 }
-std::uint32_t crc32(std::string_view d) {
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char b : d) {
-    c ^= b;
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-  }
-  return ~c;
-}
 void trozo_png(std::string& s, std::string_view tipo, std::string_view datos) {
   u32be(s, static_cast<std::uint32_t>(datos.size()));
   const std::string cuerpo = std::string(tipo) + std::string(datos);
   s += cuerpo;
-  u32be(s, crc32(cuerpo));
+  u32be(s, quill::prueba::crc32(cuerpo));
 }
 
 // A PNG of 77 bytes announcing 65535 x 65535 RGB (12 GiB of pixels).

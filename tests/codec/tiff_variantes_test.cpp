@@ -24,6 +24,15 @@ struct Variante {
   int canales, bits;
 };
 
+// The bytes of the file libtiff wrote; the file is removed.
+std::string bytes_y_borrar(const std::filesystem::path& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  std::filesystem::remove(ruta);
+  return s.str();
+}
+
 // Writes `img` with libtiff into a temporary file using the variant's layout; returns its bytes.
 std::string escribir_con_libtiff(const Imagen& img, const Variante& v) {
   const auto ruta = std::filesystem::temp_directory_path() /
@@ -76,11 +85,7 @@ std::string escribir_con_libtiff(const Imagen& img, const Variante& v) {
     }
   }
   TIFFClose(t);
-  std::ifstream f(ruta, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  std::filesystem::remove(ruta);
-  return s.str();
+  return bytes_y_borrar(ruta);
 }
 
 TEST(TiffVariantes, ConservanMuestrasYProfundidad) {
@@ -121,16 +126,75 @@ TEST(TiffVariantes, PaletaYBlancoEsCeroPasanAlLectorRgba) {
   unsigned char fila[4] = {0, 1, 2, 3};
   TIFFWriteScanline(t, fila, 0, 0);
   TIFFClose(t);
-  std::ifstream f(ruta, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  std::filesystem::remove(ruta);
-  auto d = decodificar(s.str());
+  auto d = decodificar(bytes_y_borrar(ruta));
   ASSERT_TRUE(d) << d.error();
   ASSERT_EQ(d->imagen.canales, 3);
   ASSERT_EQ(d->imagen.bits, 8);
   const std::vector<int> esperado = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
   EXPECT_EQ(std::vector<int>(d->imagen.datos.begin(), d->imagen.datos.end()), esperado);
+}
+
+// A 3 x 2 picture whose every pixel differs, in a layout that goes through libtiff's RGBA
+// reader (or, for "rgb8", the direct one), tagged with `orientacion`.
+std::string tiff_orientado(const std::string& tipo, std::uint16_t orientacion) {
+  const auto ruta = std::filesystem::temp_directory_path() /
+                    ("quill_codec_" + std::to_string(::getpid()) + "_" + tipo + "_o.tif");
+  TIFF* t = TIFFOpen(ruta.c_str(), "w");
+  EXPECT_NE(t, nullptr);
+  if (!t) return {};
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 3);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2);
+  TIFFSetField(t, TIFFTAG_ORIENTATION, orientacion);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2);
+  std::vector<std::vector<unsigned char>> filas;
+  if (tipo == "rgb8" || tipo == "cmyk8") {
+    const int n = tipo == "rgb8" ? 3 : 4;
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, n);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, n == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_SEPARATED);
+    if (n == 4) TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
+    for (int y = 0; y < 2; ++y) {
+      std::vector<unsigned char> f;
+      for (int x = 0; x < 3; ++x)
+        for (int k = 0; k < n; ++k) f.push_back(static_cast<unsigned char>(k == 3 ? 0 : 20 + 40 * (y * 3 + x) + k));
+      filas.push_back(f);
+    }
+  } else if (tipo == "paleta") {
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    std::vector<std::uint16_t> r(256), g(256), b(256);
+    for (int i = 0; i < 256; ++i) r[i] = g[i] = b[i] = static_cast<std::uint16_t>(i * 257);
+    TIFFSetField(t, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+    filas = {{10, 60, 110}, {160, 210, 250}};
+  } else {  // bilevel: one bit per pixel
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    filas = {{0b01000000}, {0b00100000}};
+  }
+  for (std::uint32_t y = 0; y < 2; ++y) TIFFWriteScanline(t, filas[y].data(), y, 0);
+  TIFFClose(t);
+  return bytes_y_borrar(ruta);
+}
+
+TEST(TiffVariantes, CadaTipoLlegaEnSuOrientacionGuardada) {
+  // The Orientation tag is applied once, by the page; the decoder keeps the stored order for
+  // every kind of TIFF, whichever reader serves it.
+  for (const std::string tipo : {"rgb8", "paleta", "bilevel", "cmyk8"}) {
+    auto base = decodificar(tiff_orientado(tipo, ORIENTATION_TOPLEFT));
+    ASSERT_TRUE(base) << tipo << ": " << base.error();
+    ASSERT_EQ(base->imagen.ancho, 3u);
+    ASSERT_EQ(base->imagen.alto, 2u);
+    // Orientation 1 is the stored order; the first and last pixels differ in every layout.
+    const auto& d = base->imagen.datos;
+    EXPECT_NE(d[0], d[d.size() - base->imagen.canales]) << tipo;
+    for (std::uint16_t o : {ORIENTATION_BOTRIGHT, ORIENTATION_RIGHTTOP, ORIENTATION_LEFTBOT}) {
+      auto r = decodificar(tiff_orientado(tipo, o));
+      ASSERT_TRUE(r) << tipo << " " << o << ": " << r.error();
+      EXPECT_TRUE(prueba::iguales(r->imagen, base->imagen)) << tipo << " orientation " << o;
+    }
+  }
 }
 
 }  // namespace

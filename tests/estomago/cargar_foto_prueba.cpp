@@ -9,6 +9,7 @@
 #include "comun/registro_json.hpp"
 #include "estomago/cargar_foto.hpp"
 #include "estomago/fabrica_fotos.hpp"
+#include "soporte/tramo_sin_perdida.hpp"
 #include "estomago/orientacion_jpeg.hpp"
 #include "estomago/preview_jpeg.hpp"
 #include "recetas/receta.hpp"
@@ -61,6 +62,65 @@ TEST_F(CargarFoto, RawConPreviewLaEnviaTalCual) {
   EXPECT_EQ(f->tamano_mb, static_cast<float>(archivo.size()) * 0x1p-20f);
   EXPECT_GE(f->tiempo_ms, 0.0f);
   EXPECT_FALSE(f->receta_sidecar);
+}
+
+TEST_F(CargarFoto, LosFlujosSinPerdidaDelSensorNoSonPreview) {
+  // CR2: IFD0 with Make and Model, the baseline preview, then the much longer lossless sensor
+  // stream. DNG: lossless-JPEG tiles, each larger than the preview. Only the preview counts.
+  const std::string preview = preview_real();
+  const std::string sensor = prueba::tramo_sin_perdida(preview.size() * 4);
+  const std::string tiff = prueba::tiff_exif(1, false);
+  struct Caso {
+    const char* nombre;
+    std::string bytes;
+  };
+  const Caso casos[] = {
+      {"IMG_0001.CR2", tiff + preview + std::string(50, '\0') + sensor},
+      {"teselas.dng", prueba::crudo(sensor + preview + sensor + sensor)},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    escribir(dir / c.nombre, c.bytes);
+    auto f = cargar_foto(dir / c.nombre);
+    ASSERT_TRUE(f) << f.error();
+    EXPECT_EQ(f->ancho, 320u);
+    EXPECT_EQ(f->alto, 200u);
+    EXPECT_EQ(contenido(f->data_url).bytes, preview);
+  }
+  // Only sensor streams: no preview, so the whole file is decoded (and here fails).
+  escribir(dir / "solo.cr2", prueba::crudo(sensor + sensor));
+  EXPECT_FALSE(extraer_preview_jpeg(prueba::crudo(sensor + sensor)));
+  auto f = cargar_foto(dir / "solo.cr2");
+  ASSERT_FALSE(f);
+  EXPECT_EQ(f.error().rfind("RAW sin preview JPEG embebido: ", 0), 0u) << f.error();
+}
+
+TEST_F(CargarFoto, SinOrientacionDelContenedorValeLaDeLaPreview) {
+  // A portrait RAF: the container is no TIFF, its preview says 6. The page gets 6 and a copy
+  // that says 1, so it is turned exactly once. A container that names its own wins.
+  const std::string preview = prueba::con_exif(preview_real(), prueba::tiff_exif(6, true));
+  const std::string raf = "FUJIFILMCCD-RAW 0201FF383501" + std::string(200, '\0') + preview;
+  struct Caso {
+    const char* nombre;
+    std::string bytes;
+    std::uint16_t esperada;
+  };
+  const Caso casos[] = {
+      {"DSCF0001.RAF", raf, 6},
+      {"IMG_0001.CR3", std::string("\0\0\0\x18" "ftypcrx ", 12) + std::string(100, '\0') + preview, 6},
+      {"DSC_0001.NEF", prueba::tiff_exif(8, false) + preview, 8},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    escribir(dir / c.nombre, c.bytes);
+    auto f = cargar_foto(dir / c.nombre);
+    ASSERT_TRUE(f) << f.error();
+    EXPECT_EQ(f->exif.orientacion, c.esperada);
+    const std::string copia = contenido(f->data_url).bytes;
+    const auto campos = campos_orientacion(copia);
+    ASSERT_EQ(campos.size(), 1u);
+    EXPECT_EQ(copia.substr(campos[0].posicion, 2), std::string("\0\x01", 2));
+  }
 }
 
 TEST_F(CargarFoto, PreviewConMiniaturaExifPropiaDaSuTamanoReal) {

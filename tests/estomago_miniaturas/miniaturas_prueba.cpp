@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "soporte/carpeta_temporal.hpp"
+#include "soporte/tramo_sin_perdida.hpp"
 #include "codec/base64.hpp"
 #include "codec/codificar.hpp"
 #include "codec/decodificar.hpp"
@@ -112,6 +113,11 @@ TEST(Miniaturas, TamanosPorFormatoYPreviewDeRaw) {
   const auto m = decodificar_url(*u);
   EXPECT_EQ((Tamano{m.ancho, m.alto}), (Tamano{72, 96}));
   EXPECT_EQ(hacer_miniatura(c / "falta.cr2").error().rfind("Error leyendo RAW: ", 0), 0u);
+  // A CR2's lossless sensor stream, longer than its preview, is never taken for it.
+  escribir(c / "IMG.CR2", raw + prueba::tramo_sin_perdida(raw.size() * 2));
+  auto cr2 = hacer_miniatura(c / "IMG.CR2");
+  ASSERT_TRUE(cr2.ok()) << cr2.error();
+  EXPECT_EQ((Tamano{decodificar_url(*cr2).ancho, decodificar_url(*cr2).alto}), (Tamano{72, 96}));
   std::string roto = std::string(100, '\0') + "\xFF\xD8\xFF\xE0" + std::string(20000, '\x44') + "\xFF\xD9";
   escribir(c / "roto.dng", roto);
   EXPECT_EQ(hacer_miniatura(c / "roto.dng").error().rfind("Error decodificando preview: ", 0), 0u);

@@ -249,3 +249,28 @@ TEST_F(Historial, FalloDeEscrituraDaElTextoDelSistema) {
 
 }  // namespace
 }  // namespace quill::historial
+
+namespace quill::historial {
+namespace {
+
+TEST_F(Historial, GuardadoQuePasariaElTopeFallaYDejaElArchivo) {
+  // Each save replies ok only when its file still reads back: past the reader's cap it fails,
+  // the file is left as it was and every photo's history is still there.
+  fijar_max_bytes_historial(4096);
+  ASSERT_TRUE(historial_guardar(archivo, "/fotos/a.nef", Valor(std::string(1500, 'a')), Valor::array()).ok());
+  ASSERT_TRUE(historial_guardar(archivo, "/fotos/b.nef", Valor(std::string(1500, 'b')), Valor::array()).ok());
+  const std::string antes = leer_archivo_entero(archivo);
+  auto r = historial_guardar(archivo, "/fotos/c.nef", Valor(std::string(1500, 'c')), Valor::array());
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "El historial de ediciones superaría el tamaño máximo (256 MiB); no se guardó este cambio");
+  EXPECT_EQ(leer_archivo_entero(archivo), antes);
+  EXPECT_TRUE(historial_cargar(archivo, "/fotos/a.nef"));
+  EXPECT_TRUE(historial_cargar(archivo, "/fotos/b.nef"));
+  EXPECT_FALSE(historial_cargar(archivo, "/fotos/c.nef"));
+  // A smaller save of a photo already there still fits.
+  EXPECT_TRUE(historial_guardar(archivo, "/fotos/a.nef", Valor(1), Valor::array()).ok());
+  fijar_max_bytes_historial(kMaxBytesHistorial);
+}
+
+}  // namespace
+}  // namespace quill::historial

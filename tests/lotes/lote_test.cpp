@@ -236,6 +236,51 @@ TEST_P(LoteFallido, DejaTodoComoAntes) {
 
 INSTANTIATE_TEST_SUITE_P(SeamYCarpeta, LoteFallido, ::testing::Bool());
 
+TEST_F(Lote, FalloPersistenteSobreUnSidecarPrevioConservaElLoteAnterior) {
+  // The failing photo already had a sidecar, and its file refuses every write (read-only,
+  // full disk, immutable). The rollback must not rewrite that unchanged file: the batch fails,
+  // everything is as before, and undo still undoes the batch before it.
+  escribir_archivo(d / "previo.jpg", "x");
+  ASSERT_TRUE(aplicar({d / "previo.jpg"}, estilo).ok());
+  std::vector<fs::path> fotos;
+  for (const char* n : {"1.jpg", "2.jpg", "3.jpg"}) {
+    escribir_archivo(d / n, "x");
+    fotos.push_back(d / n);
+  }
+  escribir_archivo(d / "2.jpg.qmv", "dos viejo");
+  int intentos = 0;
+  fijar_fallo_escritura([&](const fs::path& p) {
+    if (p.filename() != "2.jpg.qmv") return std::string();
+    ++intentos;
+    return std::string("Read-only file system");
+  });
+  const auto antes = foto_de(*d);
+  auto n = aplicar(fotos, estilo);
+  ASSERT_FALSE(n.ok());
+  EXPECT_EQ(intentos, 1);
+  EXPECT_EQ(foto_de(*d), antes);
+  auto u = deshacer();
+  ASSERT_TRUE(u.ok()) << u.error();
+  EXPECT_EQ(*u, 1u);
+  EXPECT_FALSE(fs::exists(d / "previo.jpg.qmv"));
+  EXPECT_EQ(leer_archivo_entero(d / "2.jpg.qmv"), "dos viejo");
+  EXPECT_EQ(*deshacer(), 0u);
+}
+
+TEST_F(Lote, DeshacerAtraviesaUnEnlaceColganteSinBorrarlo) {
+  // The sidecar's place holds a link to a file that does not exist yet: the batch writes at the
+  // target, and undo removes that file and leaves the user's link as it was.
+  escribir_archivo(d / "a.jpg", "x");
+  fs::create_directory(d / "otro");
+  fs::create_symlink(d / "otro" / "receta.qmv", d / "a.jpg.qmv");
+  ASSERT_EQ(*aplicar({d / "a.jpg"}, estilo), 1u);
+  EXPECT_TRUE(fs::exists(d / "otro" / "receta.qmv"));
+  ASSERT_EQ(*deshacer(), 1u);
+  EXPECT_TRUE(fs::is_symlink(d / "a.jpg.qmv"));
+  EXPECT_EQ(fs::read_symlink(d / "a.jpg.qmv"), d / "otro" / "receta.qmv");
+  EXPECT_FALSE(fs::exists(d / "otro" / "receta.qmv"));
+}
+
 TEST_F(Lote, RestauracionFallidaConservaEsteLote) {
   std::vector<fs::path> fotos;
   for (const char* n : {"1.jpg", "2.jpg", "3.jpg"}) {

@@ -20,14 +20,17 @@ using quill::plataforma::Evento;
 using quill::plataforma::TipoEvento;
 using quill::plataforma::Ventana;
 
-// Ends a loop that did not end by itself, so the test stays bounded.
+// Ends a loop that did not end by itself, so the test stays bounded. Only a hang guard: every
+// loop ends on the event it waits for, and under the load of the whole suite a web process
+// alone can take more than ten seconds to start.
+constexpr guint kSalvavidasMs = 60'000;
 struct Salvavidas {
   GtkWidget* ventana;
   guint id = 0;
   bool disparado = false;
   explicit Salvavidas(GtkWidget* w) : ventana(w) {
     id = g_timeout_add(
-        10'000,
+        kSalvavidasMs,
         [](gpointer d) -> gboolean {
           auto* s = static_cast<Salvavidas*>(d);
           s->disparado = true;

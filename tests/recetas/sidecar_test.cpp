@@ -93,6 +93,14 @@ TEST(GuardarSidecar, Rechazos) {
   Valor enorme = bien;
   enorme["sombras"] = 1e300;  // reads as infinite, which no file can hold
   EXPECT_EQ(guardar_sidecar(foto, &enorme).error(), "No se pudo serializar la receta .qmv");
+  // A sidecar the reader would refuse is never written (the reader would take it for none).
+  Valor larga = bien;
+  larga["process_version"] = std::string(kMaxBytesSidecar, 'v');
+  EXPECT_EQ(guardar_sidecar(foto, &larga).error(), "La receta .qmv supera el tamaño máximo (1 MiB)");
+  larga["process_version"] = std::string(kMaxBytesSidecar - 2000, 'v');
+  ASSERT_TRUE(guardar_sidecar(foto, &larga).ok());
+  EXPECT_EQ(leer_sidecar(*d / "a.jpg.qmv").estado, EstadoSidecar::Presente);
+  fs::remove(*d / "a.jpg.qmv");
   EXPECT_FALSE(fs::exists(*d / "a.jpg.qmv"));
   // The folder is not created: the system's own text comes back.
   auto r = guardar_sidecar((*d / "falta" / "a.jpg").native(), &bien);

@@ -2,9 +2,17 @@
  * upload, the metadata line and the recipe or stored history. Each load has a sequence
  * number; every continuation of a load that is no longer the latest drops out. */
 
+// The load whose continuations may still run (a failed preview gives it back to the photo on
+// screen), and the count every new load draws its own number from.
 let serieCargaFoto = 0;
-// The photo whose picture is on screen (fotoActual goes back to it when a preview fails).
+let cargasIniciadas = 0;
+// The photo whose picture is on screen (fotoActual goes back to it when a preview fails) and
+// its load's number.
 let fotoMostrada = Object.assign({}, fotoActual);
+let serieFotoMostrada = 0;
+// The RAW frame the photo on screen is still to start (its timer may fire while another load
+// is pending, and is then dropped).
+let arranqueRawPendiente = false;
 const RAW_RETARDO_MS = 60;
 
 function copiaFoto(f) {
@@ -15,11 +23,8 @@ function copiaFoto(f) {
 // load and by the return to the previous photo when a preview fails).
 function mostrarDatosFoto(f) {
   const btn = document.getElementById("btnRaw14");
-  if (btn) {
-    btn.style.display = f.esRaw ? "inline-flex" : "none";
-    btn.classList.remove("active");
-    btn.textContent = "RAW 14-bit";
-  }
+  if (btn) btn.style.display = f.esRaw ? "inline-flex" : "none";
+  reflejarEstadoRaw();
   actualizarExifStrip(f.exif || null);
   mostrarPildoraObturador(f.exif || null);
 }
@@ -49,13 +54,14 @@ function mostrarPildoraObturador(ex) {
 window.__onFotoCargada = function (p) {
   if (!p || typeof p !== "object") return;
   vaciarGuardadoHistorialPendiente();
-  const serie = ++serieCargaFoto;
+  const serie = ++cargasIniciadas;
+  serieCargaFoto = serie;
   const ex = p.exif && typeof p.exif === "object" ? p.exif : null;
   fotoActual = {
     ruta: String(p.ruta || ""), nombre: String(p.nombre || ""), formato: String(p.formato || ""),
     ancho: Number(p.ancho) || 0, alto: Number(p.alto) || 0, esRaw: !!p.es_raw, exif: ex,
   };
-  const rawAntes = { activo: raw14Activo, cargando: raw14Cargando };
+  const rawAntes = raw14Activo, rawCargandoAntes = raw14Cargando;
   raw14Activo = false;
   raw14Cargando = false;
   mostrarDatosFoto(fotoActual);
@@ -68,11 +74,20 @@ window.__onFotoCargada = function (p) {
   img.onerror = () => {
     if (serie !== serieCargaFoto) return;
     const fallida = fotoActual.nombre || fotoActual.ruta;
+    // The photo on screen gets its load back, so what it still awaits (its stored history, its
+    // RAW frame) completes; its frame, if shown, was never replaced, and a decode counts as
+    // running only while one really is.
     fotoActual = copiaFoto(fotoMostrada);
-    raw14Activo = rawAntes.activo;
-    raw14Cargando = rawAntes.cargando;
+    serieCargaFoto = serieFotoMostrada;
+    raw14Activo = rawAntes;
+    raw14Cargando = decodificacionRawEnCurso();
     mostrarDatosFoto(fotoActual);
     cancelarGuardadoHistorial();
+    reanudarRestauracionHistorial();
+    if (fotoActual.esRaw && !raw14Activo && !raw14Cargando && (rawCargandoAntes || arranqueRawPendiente)) {
+      arranqueRawPendiente = false;
+      activarRaw14Bit();
+    }
     toast("No se pudo mostrar la vista previa de " + fallida);
   };
   img.src = String(p.data_url || "");
@@ -111,8 +126,11 @@ function mostrarFotoCargada(p, img, serie) {
   if (eh) eh.value = String(ch);
   actualizarCalculoExport();
   fotoMostrada = copiaFoto(fotoActual);
+  serieFotoMostrada = serie;
 
   const ms = Math.round(Number(p.tiempo_ms) || 0);
+  restauracionPendiente = null;
+  arranqueRawPendiente = fotoActual.esRaw;
   if (p.receta_sidecar && typeof p.receta_sidecar === "object") {
     aplicarRecetaDesdeDruvo(p.receta_sidecar);
     reiniciarPilaHistorial("RAW inicial");
@@ -127,6 +145,7 @@ function mostrarFotoCargada(p, img, serie) {
     const ruta = fotoActual.ruta;
     setTimeout(() => {
       if (serie !== serieCargaFoto || fotoActual.ruta !== ruta || !fotoActual.esRaw) return;
+      arranqueRawPendiente = false;
       if (raw14Activo || raw14Cargando) return;
       activarRaw14Bit();
     }, RAW_RETARDO_MS);

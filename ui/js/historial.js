@@ -10,16 +10,22 @@ function etiquetaPorDefecto() {
   return t || "Ajuste";
 }
 
-// Records the current state as one undo step (nothing when it equals the current step).
+// A picture's own pixel size (never the RAW frame's, which may be on screen meanwhile).
+function tamanoPropioImagen(img) {
+  if (!img) return { w: 0, h: 0 };
+  return { w: img.naturalWidth || img.width || 0, h: img.naturalHeight || img.height || 0 };
+}
+
+// Records the current state as one undo step (nothing when it equals the current step). The
+// step keeps the 8-bit picture with that picture's own size, whatever is on screen.
 function registrarHistorial(etiqueta) {
   const snap = JSON.stringify(S);
   const actual = historialUndo[historialIdx];
-  if (actual && actual.snap === snap && actual.imgRef === imagenOriginalFuente &&
-      actual.imgW === fotoActual.ancho && actual.imgH === fotoActual.alto) return;
+  if (actual && actual.snap === snap && actual.imgRef === imagenOriginalFuente) return;
   historialUndo = historialUndo.slice(0, historialIdx + 1);
+  const t = tamanoPropioImagen(imagenOriginalFuente);
   historialUndo.push({
-    snap, label: etiqueta || etiquetaPorDefecto(),
-    imgRef: imagenOriginalFuente, imgW: fotoActual.ancho, imgH: fotoActual.alto,
+    snap, label: etiqueta || etiquetaPorDefecto(), imgRef: imagenOriginalFuente, imgW: t.w, imgH: t.h,
   });
   if (historialUndo.length > HISTORIAL_MAX_PASOS) historialUndo.shift();
   historialIdx = historialUndo.length - 1;
@@ -42,17 +48,20 @@ function rehacerPaso() {
   irAPasoHistorial(historialIdx + 1);
 }
 
+// A step restores the develop state and geometry only; it never leaves or enters RAW mode.
+// With the RAW frame on screen the frame stays; otherwise a step made over another 8-bit
+// picture puts that picture back, with its own size.
 function irAPasoHistorial(idx) {
   if (!Number.isInteger(idx) || idx < 0 || idx >= historialUndo.length) return;
   historialIdx = idx;
   const paso = historialUndo[idx];
   S = estadoDesdeSnapshot(paso.snap);
-  if (paso.imgRef && (paso.imgRef !== imagenOriginalFuente || paso.imgW !== fotoActual.ancho ||
-                      paso.imgH !== fotoActual.alto)) {
+  if (!raw14Activo && paso.imgRef && paso.imgRef !== imagenOriginalFuente) {
     const img = paso.imgRef;
+    const t = tamanoPropioImagen(img);
     imagenOriginalFuente = img;
-    fotoActual.ancho = paso.imgW || img.naturalWidth || img.width || fotoActual.ancho;
-    fotoActual.alto = paso.imgH || img.naturalHeight || img.height || fotoActual.alto;
+    fotoActual.ancho = t.w || fotoActual.ancho;
+    fotoActual.alto = t.h || fotoActual.alto;
     subirImagenAGPU(img, fotoActual.ancho, fotoActual.alto);
     const ea = document.getElementById("expAncho"), eh = document.getElementById("expAlto");
     if (ea) ea.value = String(fotoActual.ancho);
@@ -100,11 +109,24 @@ function vaciarGuardadoHistorialPendiente() {
   if (fotoActual.ruta === g.ruta) enviarGuardadoHistorial(g.ruta);
 }
 
-// Fetches the photo's stored history; a reply for a photo no longer on screen is dropped.
+// The stored-history request not yet applied: a reply that arrives while another photo is
+// loading is dropped, and asked again if its photo comes back (a failed preview).
+let restauracionPendiente = null;
+
+// Fetches the photo's stored history; a reply for a photo no longer on screen is dropped. The
+// restore applies only while no step was recorded since the photo appeared: an early edit is
+// never replaced (it stays, undoable, and is what gets saved).
 function restaurarHistorialPersistenteFoto(ruta, nombre, tiempoMs) {
   const serie = serieCargaFoto;
+  const pendiente = { ruta, nombre, tiempoMs };
+  restauracionPendiente = pendiente;
   apiArchivista({ cmd: "historial_cargar", ruta }).catch(() => null).then((r) => {
-    if (serie !== serieCargaFoto || fotoActual.ruta !== ruta) return;
+    if (restauracionPendiente !== pendiente || serie !== serieCargaFoto || fotoActual.ruta !== ruta) return;
+    restauracionPendiente = null;
+    if (historialUndo.length > 1) {
+      toast(nombre + " · historial guardado no aplicado: ya hay cambios nuevos");
+      return;
+    }
     if (r && r.ok === true && r.encontrado === true && r.estado && typeof r.estado === "object") {
       S = fusionarEstadoGuardado(r.estado);
       versionesFoto = Array.isArray(r.versiones) ? r.versiones : [];
@@ -120,6 +142,12 @@ function restaurarHistorialPersistenteFoto(ruta, nombre, tiempoMs) {
       toast(nombre + " lista en GPU (" + Math.round(Number(tiempoMs) || 0) + " ms)");
     }
   });
+}
+
+// Asks again for the stored history of the photo back on screen, when its reply was dropped.
+function reanudarRestauracionHistorial() {
+  const p = restauracionPendiente;
+  if (p && p.ruta === fotoActual.ruta) restaurarHistorialPersistenteFoto(p.ruta, p.nombre, p.tiempoMs);
 }
 
 // Erases the stored history of the photo on screen; its current edit stays.

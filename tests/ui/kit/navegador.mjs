@@ -16,17 +16,17 @@ export const VIEWPORT = { width: 1480, height: 900 };
 const HOSTS_PERMITIDOS = new Set(["127.0.0.1", "localhost", "[::1]"]);
 
 // A persistent context on a fresh user-data folder; every request to a host other than
-// loopback is aborted and remembered in `bloqueadas`.
-export async function abrirNavegador() {
+// loopback is aborted and remembered in `bloqueadas`. extra: more chromium flags.
+export async function abrirNavegador({ extra = [], viewport = VIEWPORT } = {}) {
   if (!fs.existsSync(chromiumRuta)) throw new Error(`no está chromium en ${chromiumRuta}`);
   const perfil = fs.mkdtempSync(path.join(os.tmpdir(), "quill-chromium-"));
   const contexto = await chromium.launchPersistentContext(perfil, {
     executablePath: chromiumRuta,
     headless: true,
-    args: BANDERAS_CHROMIUM,
+    args: [...BANDERAS_CHROMIUM, ...extra],
     locale: LOCALE,
     timezoneId: "UTC",
-    viewport: VIEWPORT,
+    viewport,
     deviceScaleFactor: 1,
   });
   // Page start-up compiles the develop shader on the software rasteriser: generous waits.
@@ -141,6 +141,49 @@ export async function retenerComando(page, cmd) {
       await Promise.all(pendientes.map((x) => responder(x.ruta)));
     },
   };
+}
+
+// From now on the page notes in window.__atendidos each picture it loads or fails to load
+// ("img /path", "img data:") and each /api reply it reads ("api cmd"), one task after the
+// page's own handlers of that event have run (a message-channel task: the fake clock leaves
+// those alone). A test waits with esperarAtendidos for a late continuation to have been
+// handled, where a sleep would only guess.
+export function vigilarAtendidos(page) {
+  return page.evaluate(() => {
+    if (window.__atendidos) return;
+    const atendidos = (window.__atendidos = []);
+    const canal = new MessageChannel();
+    const cola = [];
+    canal.port1.onmessage = () => atendidos.push(cola.shift());
+    const anotarDespues = (marca) => { cola.push(marca); canal.port2.postMessage(0); };
+    const ImagenOriginal = window.Image;
+    const Imagen = function (...a) {
+      const img = new ImagenOriginal(...a);
+      const anotar = () => anotarDespues("img " + (img.src.startsWith("data:") ? "data:" : new URL(img.src).pathname));
+      img.addEventListener("load", anotar);
+      img.addEventListener("error", anotar);
+      return img;
+    };
+    Imagen.prototype = ImagenOriginal.prototype;
+    window.Image = Imagen;
+    const fetchOriginal = window.fetch;
+    window.fetch = function (recurso, opciones) {
+      let cmd = null;
+      try { cmd = JSON.parse(opciones && opciones.body).cmd; } catch (e) { cmd = null; }
+      return fetchOriginal.call(this, recurso, opciones).then((r) => {
+        if (typeof cmd !== "string") return r;
+        const leer = r.text.bind(r);
+        r.text = () => leer().then((t) => { anotarDespues("api " + cmd); return t; },
+          (e) => { anotarDespues("api " + cmd); throw e; });
+        return r;
+      });
+    };
+  });
+}
+
+// Waits until the page has handled `n` events noted as `marca` by vigilarAtendidos.
+export function esperarAtendidos(page, marca, n = 1) {
+  return page.waitForFunction(([m, k]) => window.__atendidos.filter((x) => x === m).length >= k, [marca, n]);
 }
 
 export const texto = (page, id) => page.evaluate((i) => document.getElementById(i).textContent, id);

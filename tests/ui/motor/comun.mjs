@@ -8,15 +8,11 @@ import os from "node:os";
 import path from "node:path";
 import { execFileSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
-import { createRequire } from "node:module";
-import { BANDERAS_CHROMIUM, LOCALE } from "../kit/navegador.mjs";
-import { chromiumRuta } from "../kit/rutas.mjs";
+import { abrirNavegador as abrirNavegadorKit } from "../kit/navegador.mjs";
 
 const aqui = path.dirname(fileURLToPath(import.meta.url));
 export const raiz = path.resolve(aqui, "../../..");
 const uiDir = path.join(raiz, "ui");
-const require = createRequire(path.join(aqui, "..", "package.json"));
-const { chromium } = require("playwright-core");
 
 export const ORIGEN = "http://127.0.0.1:8799";
 
@@ -57,26 +53,11 @@ export function documentoArnes() {
   return documentoCache;
 }
 
-// extra: more chromium flags (the benchmark turns the GPU watchdog off: software GL draws of a
-// large frame can take longer than its limit).
-export async function abrirNavegador({ extra = [] } = {}) {
-  const datos = fs.mkdtempSync(path.join(os.tmpdir(), "chromium-motor-"));
-  const contexto = await chromium.launchPersistentContext(datos, {
-    executablePath: chromiumRuta,
-    headless: true,
-    args: [...BANDERAS_CHROMIUM, "--lang=es-AR", ...extra],
-    viewport: { width: 1280, height: 800 },
-    deviceScaleFactor: 1,
-    locale: LOCALE,
-    timezoneId: "UTC",
-  });
-  return {
-    contexto,
-    async cerrar() {
-      await contexto.close();
-      fs.rmSync(datos, { recursive: true, force: true });
-    },
-  };
+// The interface kit's browser in the engine's window size. extra: more chromium flags (the
+// benchmark turns the GPU watchdog off: software GL draws of a large frame can take longer
+// than its limit).
+export function abrirNavegador({ extra = [] } = {}) {
+  return abrirNavegadorKit({ extra: ["--lang=es-AR", ...extra], viewport: { width: 1280, height: 800 } });
 }
 
 function esLoopback(u) {

@@ -63,7 +63,7 @@ test("con receta .qmv se aplica y no se pide historial; sin ella se pide histori
   await cargar(page, fotoCargada({ ruta: "/tmp/q/con_receta.jpg", tiempo_ms: 7.4, receta_sidecar: RECETA }));
   assert.equal(await texto(page, "toast"), "Foto cargada + receta .qmv aplicada (7 ms)");
   assert.deepEqual(await page.evaluate(() => [S.ev, S.sombras, S.satOklch, historialUndo.length]), [0.75, 0.5, 1.25, 1]);
-  await page.waitForTimeout(100);
+  await cmds.alDia();
   assert.equal(cmds.filter((c) => c.cmd === "historial_cargar").length, 0);
 
   await cargar(page, fotoCargada({ ruta: "/tmp/q/sin_receta.jpg", tiempo_ms: 3.6, receta_sidecar: null }));

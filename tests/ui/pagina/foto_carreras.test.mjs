@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { entornoPagina, motivoSinServidor } from "../kit/entorno.mjs";
-import { registrarComandos, texto } from "../kit/navegador.mjs";
+import { esperarAtendidos, registrarComandos, texto, vigilarAtendidos } from "../kit/navegador.mjs";
 import { fotoCargada, exifVacio } from "../kit/foto.mjs";
 
 const e = entornoPagina();
@@ -20,6 +20,7 @@ const estado = (page) => page.evaluate(() => ({ rot90: S.rot90, flipH: S.flipH, 
 test("dos cargas que se cruzan: queda la última pedida, sin restos de la otra", { skip }, async () => {
   const { page } = await e.pagina();
   const cmds = registrarComandos(page);
+  await vigilarAtendidos(page);
   let soltarLenta;
   const lenta = new Promise((r) => { soltarLenta = r; });
   const pngA = fotoCargada({ ancho: 30, alto: 20 }).data_url;
@@ -32,7 +33,8 @@ test("dos cargas que se cruzan: queda la última pedida, sin restos de la otra",
   await page.evaluate((f) => window.__onFotoCargada(f), fotoA);
   await cargar(page, fotoB);
   soltarLenta();
-  await page.waitForTimeout(300);
+  await esperarAtendidos(page, "img /lenta.png");
+  await cmds.alDia();
   const s = await estado(page);
   assert.equal(s.ruta, "/tmp/q/B.jpg");
   assert.equal(s.rot90, 0);
@@ -44,6 +46,7 @@ test("dos cargas que se cruzan: queda la última pedida, sin restos de la otra",
 
 test("historial que llega tarde para una foto que ya no está se descarta", { skip }, async () => {
   const { page } = await e.pagina();
+  await vigilarAtendidos(page);
   let soltar;
   const retenida = new Promise((r) => { soltar = r; });
   await page.route("**/api", async (ruta) => {
@@ -59,7 +62,7 @@ test("historial que llega tarde para una foto que ya no está se descarta", { sk
   await cargar(page, fotoCargada({ ruta: "/tmp/q/nueva.jpg" }));
   await page.waitForFunction(() => document.getElementById("toast").textContent === "nueva.jpg lista en GPU (13 ms)");
   soltar();
-  await page.waitForTimeout(300);
+  await esperarAtendidos(page, "api historial_cargar", 2);
   assert.equal((await estado(page)).ev, 0);
   assert.equal(await texto(page, "toast"), "nueva.jpg lista en GPU (13 ms)");
   await page.close();
@@ -77,6 +80,7 @@ test("una vista previa que no carga devuelve la foto anterior y no guarda nada a
   assert.deepEqual(await page.evaluate(() => [fotoActual.ruta, fotoActual.esRaw, S.ev, btnRaw14.style.display,
     shutterPill.style.display]), ["/tmp/q/buena.jpg", false, 1.5, "none", "inline-block"]);
   await page.clock.runFor(2000);
+  await cmds.alDia();
   const guardados = cmds.filter((c) => c.cmd === "historial_guardar");
   assert.deepEqual(guardados.map((c) => c.cuerpo.ruta), ["/tmp/q/buena.jpg"]);
   assert.equal(guardados[0].cuerpo.estado.ev, 1.5);

@@ -63,6 +63,7 @@ test("sin foto abierta se puede deshacer pero no se envía nada", { skip }, asyn
   const cmds = registrarComandos(page);
   await page.evaluate(() => { S.ev = 1; registrarHistorial("x"); });
   await page.clock.runFor(2000);
+  await cmds.alDia();
   assert.equal(cmds.filter((c) => c.cmd.startsWith("historial_")).length, 0);
   await page.evaluate(() => deshacerPaso());
   assert.equal((await pila(page)).ev, 0);
@@ -77,10 +78,11 @@ test("guardado a los 650 ms del último paso, con la ruta, el estado y las versi
   await page.clock.runFor(400);
   await page.evaluate(() => { S.ev = 0.5; registrarHistorial("dos"); });
   await page.clock.runFor(649);
+  await cmds.alDia();
   const guardados = () => cmds.filter((c) => c.cmd === "historial_guardar");
   assert.equal(guardados().length, 0);
   await page.clock.runFor(1);
-  await page.waitForTimeout(50);
+  await cmds.alDia();
   assert.equal(guardados().length, 1);
   const g = guardados()[0];
   assert.equal(g.tipo, "application/json");
@@ -98,10 +100,11 @@ test("un guardado pendiente va a su propia foto antes de abrir otra; ningún pas
   await page.evaluate(() => { S.ev = 1.25; registrarHistorial("A1"); });
   await page.clock.runFor(100);
   await cargar(page, fotoCargada({ ruta: "/tmp/q/B.jpg" }));
-  await page.waitForTimeout(50);
+  await cmds.alDia();
   const g = cmds.filter((c) => c.cmd === "historial_guardar");
   assert.deepEqual(g.map((c) => [c.cuerpo.ruta, c.cuerpo.estado.ev]), [["/tmp/q/A.jpg", 1.25]]);
   await page.clock.runFor(2000);
+  await cmds.alDia();
   assert.equal(cmds.filter((c) => c.cmd === "historial_guardar").length, 1);
   const p = await pila(page);
   assert.deepEqual([p.n, p.labels[0]], [1, "RAW inicial"]);

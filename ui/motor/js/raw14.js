@@ -98,6 +98,19 @@ function textoBotonRaw(texto, activo) {
   b.classList.toggle("active", !!activo);
 }
 
+// The decode request in flight, if any (its own token), and the button text of the frame shown.
+let decodificacionRaw = null;
+let textoRawActivo = "RAW 14-bit";
+
+function decodificacionRawEnCurso() { return decodificacionRaw !== null; }
+
+// The RAW button as the screen stands: the frame shown, a decode running, or the preview.
+function reflejarEstadoRaw() {
+  if (raw14Activo) textoBotonRaw(textoRawActivo, true);
+  else if (raw14Cargando) textoBotonRaw("Decodificando 14-bit...", false);
+  else textoBotonRaw("RAW 14-bit", false);
+}
+
 function serieFotoActual() { return typeof serieCargaFoto !== "undefined" ? serieCargaFoto : 0; }
 
 // Back to the 8-bit preview of the current photo.
@@ -145,7 +158,8 @@ async function pedirFrameRaw(serie) {
 function mostrarFrameActivo(info, uw, uh) {
   const bits = info.bits_sensor;
   const ms = Math.round(Number(info.tiempo_ms) || 0);
-  textoBotonRaw(`RAW ${bits}-bit f32`, true);
+  textoRawActivo = `RAW ${bits}-bit f32`;
+  textoBotonRaw(textoRawActivo, true);
   const meta = document.getElementById("fotoMetaQuick");
   if (meta) meta.textContent = `${fotoActual.nombre} · ${uw}×${uh} (${bits}-bit f32 HDR · ${info.cfa_patron}) · ${ms} ms`;
   programarSincronizarOverlay(15);
@@ -158,6 +172,8 @@ async function activarRaw14Bit() {
   if (raw14Activo && imagenOriginalBase) { volverAVistaPrevia(); return; }
   const ruta = fotoActual.ruta, serieFoto = serieFotoActual();
   const vigente = () => fotoActual.ruta === ruta && serieFotoActual() === serieFoto;
+  const token = {};
+  decodificacionRaw = token;
   raw14Cargando = true;
   textoBotonRaw("Decodificando 14-bit...", false);
   avisarMotor(`Decodificando mosaico Bayer 14-bit real del sensor en ${NOMBRE_LADO_NATIVO}...`);
@@ -193,7 +209,14 @@ async function activarRaw14Bit() {
     avisarMotor("Error RAW 14-bit: " + (e && e.message ? e.message : String(e)));
     textoBotonRaw("RAW 14-bit", false);
   } finally {
+    // A decode dropped for another photo leaves the flag to that photo's own load, unless the
+    // photo came back (a failed preview) with nothing else running.
+    if (decodificacionRaw === token) decodificacionRaw = null;
     if (!descartado) raw14Cargando = false;
+    else if (vigente() && !decodificacionRaw) {
+      raw14Cargando = false;
+      reflejarEstadoRaw();
+    }
   }
 }
 
