@@ -1,15 +1,19 @@
-// 16-bit TIFF export of a 6000 x 4000 DNG on the CPU path, and thumbnails of 24-megapixel
-// JPEGs and of RAW-like files with an embedded preview. Each measured run is a child process
-// so its peak memory is its own.
+// 16-bit TIFF export of a 6000 x 4000 DNG on the CPU path beside rawtherapee-cli and
+// darktable-cli (medians of alternating runs), where the export's time goes, the 16-bit PNG
+// and lossless WebP paths, and thumbnails of 24-megapixel JPEGs and of RAW-like files with an
+// embedded preview. Each export runs in a fresh process so its peak memory is its own.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "codec/decodificar.hpp"
 #include "codec/remuestreo.hpp"
 #include "comun/archivo.hpp"
+#include "comun/paralelo.hpp"
 #include "estomago/miniaturas.hpp"
 #include "exportacion/exportar_16bit.hpp"
 #include "soporte/dng_sintetico.hpp"
@@ -57,13 +62,61 @@ Medida comando(const std::string& c) {
   return en_hijo([&] { return std::system((c + " >/dev/null 2>&1").c_str()) == 0 ? 0 : 1; });
 }
 
+// Runs argv in a new process (nothing of ours in its memory) with stdout into `salida`.
+Medida programa(const std::vector<std::string>& argv, const fs::path& salida) {
+  return en_hijo([&] {
+    if (!std::freopen(salida.c_str(), "w", stdout)) return 127;
+    std::vector<char*> a;
+    for (const auto& x : argv) a.push_back(const_cast<char*>(x.c_str()));
+    a.push_back(nullptr);
+    ::execv(a[0], a.data());
+    return 127;
+  });
+}
+
+double mediana(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Medians of the runs of one program.
+struct Serie {
+  std::vector<double> pared, cpu, pico;
+  int fallos = 0;
+  void anadir(const Medida& m) {
+    pared.push_back(m.pared_ms);
+    cpu.push_back(m.cpu_ms);
+    pico.push_back(m.pico_mb);
+    fallos += m.estado != 0;
+  }
+  Medida medianas() const { return {mediana(pared), mediana(cpu), mediana(pico), fallos}; }
+};
+
+constexpr const char* kEtapas[] = {"lectura", "desempaquetado", "pases", "revelado", "codificado", "escritura"};
+
+// The child's report: one line of the six stage times.
+std::vector<double> leer_etapas(const fs::path& f) {
+  std::ifstream in(f);
+  std::vector<double> v;
+  double x;
+  while (in >> x) v.push_back(x);
+  return v;
+}
+
+void imprimir_carga(const char* cuando) {
+  double carga[3] = {0, 0, 0};
+  if (::getloadavg(carga, 3) > 0)
+    std::printf("carga de la máquina %s: %.1f (1 min), %.1f (5 min)\n", cuando, carga[0], carga[1]);
+}
+
 void fila(const char* nombre, const Medida& m, double mpx) {
   std::printf("%-34s %9.0f ms pared  %9.0f ms CPU  %7.0f MB pico  %6.1f ms/MP%s\n", nombre, m.pared_ms, m.cpu_ms,
               m.pico_mb, m.pared_ms / mpx, m.estado == 0 ? "" : "  (falló)");
 }
 
-codec::Imagen foto_grande(std::uint32_t w, std::uint32_t h) {
-  auto bytes = leer_archivo(fs::path(QUILL_FIXTURES) / "fotos" / "bosque.jpg", 1 << 26);
+codec::Imagen foto_grande(const fs::path& jpeg, std::uint32_t w, std::uint32_t h) {
+  auto bytes = leer_archivo(jpeg, 1 << 26);
   auto d = codec::decodificar(*bytes);
   return *codec::redimensionar_lanczos3(d->imagen, w, h);
 }
@@ -101,16 +154,37 @@ std::string jpeg_de_tamano(const codec::Imagen& img, std::size_t objetivo) {
   return mejor;
 }
 
+// Child: one export, its stage times on stdout.
+int exportar_una(const char* raw, const char* destino, const char* formato) {
+  exportacion::TiemposExportacion t;
+  auto r = exportacion::exportar_16bit_raw(raw, destino, 2, {}, 0, 0, formato, &t);
+  if (!r) {
+    std::fprintf(stderr, "%s\n", r.error().c_str());
+    return 1;
+  }
+  std::printf("%.3f %.3f %.3f %.3f %.3f %.3f\n", t.lectura, t.desempaquetado, t.pases, t.revelado, t.codificado,
+              t.escritura);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // "miniaturas": the thumbnail figures only.
-  const bool solo_miniaturas = argc > 1 && std::string(argv[1]) == "miniaturas";
+  if (argc == 5 && std::string(argv[1]) == "--exportar") return exportar_una(argv[2], argv[3], argv[4]);
+  if (argc < 2) {
+    std::fprintf(stderr, "uso: %s FOTO.jpg [miniaturas | RONDAS]\n", argv[0]);
+    return 2;
+  }
+  // "miniaturas": the thumbnail figures only; a number: rounds of the alternating runs.
+  const bool solo_miniaturas = argc > 2 && std::string(argv[2]) == "miniaturas";
+  const int rondas = argc > 2 && !solo_miniaturas ? std::max(1, std::atoi(argv[2])) : 5;
   const fs::path dir = fs::temp_directory_path() / ("quill-bench-export-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  std::printf("núcleos: %u\n\n", std::thread::hardware_concurrency());
+  std::printf("núcleos: %u, hilos de cálculo: %zu\n", std::thread::hardware_concurrency(), hilos_de_calculo());
+  imprimir_carga("al empezar");
+  std::printf("\n");
   const std::uint32_t W = 6000, H = 4000;
-  const codec::Imagen foto = foto_grande(W, H);
+  const codec::Imagen foto = foto_grande(argv[1], W, H);
 
   if (!solo_miniaturas) {
   // A 14-bit RGGB mosaic of the photo.
@@ -126,20 +200,55 @@ int main(int argc, char** argv) {
     }
   const fs::path raw = dir / "bench.dng";
   dng.escribir(raw);
-  std::printf("DNG %ux%u, %.1f MB\n", W, H, fs::file_size(raw) / 1e6);
+  std::printf("DNG %ux%u, %.1f MB; %d rondas alternadas, medianas\n", W, H, fs::file_size(raw) / 1e6, rondas);
 
   const double mpx = W * double(H) / 1e6;
-  fila("Quillmere TIFF 16-bit (CPU)", en_hijo([&] {
-         auto r = exportacion::exportar_16bit_raw(raw, (dir / "q.tiff").string(), 2, {}, 0, 0, "tiff");
-         return r ? 0 : 1;
-       }),
-       mpx);
-  fila("rawtherapee-cli -t -b16 -Y -c",
-       comando("rawtherapee-cli -o " + (dir / "rt.tif").string() + " -t -b16 -Y -c " + raw.string()), mpx);
-  fila("darktable-cli (TIFF 16-bit)",
-       comando("darktable-cli " + raw.string() + " " + (dir / "dt.tif").string() +
-               " --core --configdir " + (dir / "dtconf").string() + " --conf plugins/imageio/format/tiff/bpp=16"),
-       mpx);
+  const std::string yo = fs::read_symlink("/proc/self/exe");
+  const fs::path informe = dir / "etapas.txt";
+  auto quillmere = [&](const char* formato) {
+    return programa({yo, "--exportar", raw.string(), (dir / (std::string("q.") + formato)).string(), formato},
+                    informe);
+  };
+  const bool hay_dt = std::system("command -v darktable-cli >/dev/null 2>&1") == 0;
+  Serie q, rt, dt;
+  std::vector<std::vector<double>> etapas(std::size(kEtapas));
+  (void)quillmere("tiff");  // page cache and the first run's one-off costs
+  for (int i = 0; i < rondas; ++i) {
+    q.anadir(quillmere("tiff"));
+    const auto e = leer_etapas(informe);
+    for (std::size_t k = 0; k < etapas.size() && k < e.size(); ++k) etapas[k].push_back(e[k]);
+    rt.anadir(comando("rawtherapee-cli -o " + (dir / "rt.tif").string() + " -t -b16 -Y -c " + raw.string()));
+    if (hay_dt)
+      dt.anadir(comando("darktable-cli " + raw.string() + " " + (dir / "dt.tif").string() + " --core --configdir " +
+                        (dir / "dtconf").string() + " --conf plugins/imageio/format/tiff/bpp=16"));
+    fs::remove(dir / "dt.tif");
+  }
+  const Medida mq = q.medianas(), mrt = rt.medianas();
+  fila("Quillmere TIFF 16-bit (CPU)", mq, mpx);
+  fila("rawtherapee-cli -t -b16 -Y -c", mrt, mpx);
+  if (hay_dt) fila("darktable-cli (TIFF 16-bit)", dt.medianas(), mpx);
+  std::printf("  pared: %.2f × rawtherapee (objetivo <= 0.6: %s); pico: %.2f × rawtherapee (objetivo <= 0.6: %s)\n",
+              mq.pared_ms / mrt.pared_ms, mq.pared_ms <= 0.6 * mrt.pared_ms ? "cumple" : "NO CUMPLE",
+              mq.pico_mb / mrt.pico_mb, mq.pico_mb <= 0.6 * mrt.pico_mb ? "cumple" : "NO CUMPLE");
+
+  std::printf("\ndónde va el tiempo de la exportación TIFF (medianas, ms):\n");
+  double total = 0;
+  for (auto& e : etapas) total += mediana(e);
+  for (std::size_t k = 0; k < etapas.size(); ++k)
+    std::printf("  %-16s %8.1f ms  %5.1f %%\n", kEtapas[k], mediana(etapas[k]),
+                total > 0 ? 100.0 * mediana(etapas[k]) / total : 0.0);
+  std::printf("  %-16s %8.1f ms  (el resto hasta la pared: arranque del proceso y del decodificador)\n", "suma",
+              total);
+  std::printf("  (pases y revelado van juntos, fila a fila, en los mismos hilos: el revelado es su parte)\n");
+
+  std::printf("\notros formatos (Quillmere, %d corridas):\n", std::max(1, rondas / 2));
+  for (const char* formato : {"png", "webp"}) {
+    Serie s;
+    for (int i = 0; i < std::max(1, rondas / 2); ++i) s.anadir(quillmere(formato));
+    const std::string nombre = std::string(formato) == "png" ? "Quillmere PNG 16-bit (CPU)" : "Quillmere WebP sin pérdida";
+    fila(nombre.c_str(), s.medianas(), mpx);
+  }
+  imprimir_carga("tras las exportaciones");
   }
 
   // Thumbnails, single-threaded each.
@@ -175,8 +284,8 @@ int main(int argc, char** argv) {
   std::printf("miniatura RAW de %.1f MB con preview %ux%u de %.2f MB, por archivo:\n",
               fs::file_size(raws[0]) / 1e6, W, H, preview.size() / 1e6);
   std::printf("  Quillmere            %6.1f ms pared %6.1f ms CPU   (objetivo: < 30 ms)\n", raw_pared, raw_cpu);
-  double carga[3] = {0, 0, 0};
-  if (::getloadavg(carga, 3) > 0) std::printf("\ncarga de la máquina: %.1f (1 min)\n", carga[0]);
+  std::printf("\n");
+  imprimir_carga("al terminar");
   fs::remove_all(dir);
   std::fflush(stdout);
   std::_Exit(0);

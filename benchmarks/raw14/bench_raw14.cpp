@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "musculos/raw14/libraw_adaptador.hpp"
-#include "musculos/raw14/pool_raw14.hpp"
+#include "musculos/raw14/hilos_raw14.hpp"
 #include "soporte/dng_sintetico.hpp"
 
 namespace fs = std::filesystem;

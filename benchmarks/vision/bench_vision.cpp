@@ -101,8 +101,11 @@ void medir(const fs::path& archivo, int n) {
 
 int main(int argc, char** argv) {
   const std::string modo = argc > 1 ? argv[1] : "";
-  if (modo == "preparar" && argc == 4) preparar(argv[2], argv[3]);
-  else if (modo == "medir" && argc == 4) medir(argv[2], std::max(1, std::atoi(argv[3])));
-  else fallar("uso: bench_vision preparar FOTO CARPETA | medir ARCHIVO.b64 N");
+  if (modo == "preparar" && argc == 4)
+    preparar(argv[2], argv[3]);
+  else if (modo == "medir" && argc == 4)
+    medir(argv[2], std::max(1, std::atoi(argv[3])));
+  else
+    fallar("uso: bench_vision preparar FOTO CARPETA | medir ARCHIVO.b64 N");
   return 0;
 }

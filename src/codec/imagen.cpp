@@ -97,7 +97,11 @@ Imagen convertir(const Imagen& img, std::uint8_t canales, std::uint8_t bits) {
 
 std::uint8_t luma8(const Imagen& img, std::size_t p) {
   const std::size_t o = p * img.canales;
-  if (img.canales < 3) return img.bits == 8 && img.canales == 1 ? img.datos[o] : a_8_bits(luma16(leer16(img, o), leer16(img, o), leer16(img, o)));
+  if (img.canales == 1 && img.bits == 8) return img.datos[o];  // convertir copies this layout
+  if (img.canales < 3) {
+    const std::uint32_t v = leer16(img, o);
+    return a_8_bits(luma16(v, v, v));
+  }
   return a_8_bits(luma16(leer16(img, o), leer16(img, o + 1), leer16(img, o + 2)));
 }
 

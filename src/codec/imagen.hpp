@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "comun/resultado.hpp"
+#include "comun/sin_inicializar.hpp"
 
 namespace quill::codec {
 
@@ -20,26 +21,7 @@ namespace quill::codec {
 // zero-filling, so a header with no data behind it fails before the buffer's pages are touched.
 inline constexpr std::uint64_t kMaxPixeles = 512ull * 1024 * 1024;
 
-// Byte allocator whose resize leaves new bytes uninitialised (decoders write every byte; a
-// zero fill would touch every page of a large buffer first). assign(n, 0) still zero-fills.
-template <class T>
-struct SinInicializar : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = SinInicializar<U>;
-  };
-  SinInicializar() = default;
-  template <class U>
-  SinInicializar(const SinInicializar<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... A>
-  void construct(U* p, A&&... a) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-  }
-};
+// Bytes whose resize leaves new bytes uninitialised (decoders write every byte).
 using Bytes = std::vector<std::uint8_t, SinInicializar<std::uint8_t>>;
 
 // Interleaved samples, top row first. `canales`: 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA.

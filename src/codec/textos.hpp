@@ -11,6 +11,7 @@ inline constexpr const char* kFormatoDesconocido = "formato de imagen no reconoc
 inline constexpr const char* kDatosVacios = "datos vacíos";
 inline constexpr const char* kDatosCortos = "datos de imagen incompletos";
 inline constexpr const char* kSinMemoria = "memoria insuficiente";
+inline constexpr const char* kTirasFueraDeSitio = "disposición inesperada de las tiras";
 
 inline constexpr const char* kJpeg = "JPEG: {}";
 inline constexpr const char* kJpegEscala = "escala JPEG no admitida: 1/{}";

@@ -27,13 +27,17 @@ constexpr tmsize_t kMaxAsignacionTiff = tmsize_t{2} << 30;
 // Above this many encoded bytes a classic TIFF (32-bit offsets) cannot hold the file.
 constexpr std::uint64_t kMaxTiffClasico = 0xF0000000ull;
 
-// An in-memory file: read over `datos`, or written into `salida`.
+// An in-memory file: read over `datos`, or written into `salida` or `salida_bytes`.
 struct Flujo {
   const unsigned char* datos = nullptr;
   std::uint64_t tamano = 0;
   std::string* salida = nullptr;
+  Bytes* salida_bytes = nullptr;
+  std::uint64_t escrito = 0;  // written file's size (its buffer may be laid out larger)
   std::uint64_t posicion = 0;
   std::string mensaje;  // first error libtiff reported on this handle
+
+  bool escribe() const { return salida || salida_bytes; }
 };
 
 int al_error(TIFF*, void* usuario, const char* modulo, const char* fmt, va_list args) {
@@ -60,12 +64,23 @@ tmsize_t leer(thandle_t h, void* destino, tmsize_t n) {
 }
 tmsize_t escribir(thandle_t h, void* origen, tmsize_t n) {
   auto* f = static_cast<Flujo*>(h);
-  if (!f->salida || n < 0) return -1;
+  if (!f->escribe() || n < 0) return -1;
   try {
     const std::uint64_t fin = f->posicion + static_cast<std::uint64_t>(n);
-    if (fin > f->salida->size()) f->salida->resize(fin);
-    std::memcpy(f->salida->data() + f->posicion, origen, static_cast<std::size_t>(n));
+    char* base;
+    if (f->salida) {
+      if (fin > f->salida->size()) f->salida->resize(fin);
+      base = f->salida->data();
+    } else {
+      if (fin > f->salida_bytes->size()) f->salida_bytes->resize(fin);
+      base = reinterpret_cast<char*>(f->salida_bytes->data());
+    }
+    // A seek past the end leaves a hole that reads as zeros, as in a file.
+    if (f->posicion > f->escrito) std::memset(base + f->escrito, 0, static_cast<std::size_t>(f->posicion - f->escrito));
+    // Rows laid out in place (TiffEnSitio) are already where libtiff writes them.
+    if (base + f->posicion != origen) std::memcpy(base + f->posicion, origen, static_cast<std::size_t>(n));
     f->posicion = fin;
+    f->escrito = std::max(f->escrito, fin);
   } catch (...) {
     return -1;
   }
@@ -73,7 +88,7 @@ tmsize_t escribir(thandle_t h, void* origen, tmsize_t n) {
 }
 toff_t buscar(thandle_t h, toff_t desplazamiento, int origen) {
   auto* f = static_cast<Flujo*>(h);
-  const std::uint64_t tamano = f->salida ? f->salida->size() : f->tamano;
+  const std::uint64_t tamano = f->escribe() ? f->escrito : f->tamano;
   std::uint64_t base = origen == SEEK_CUR ? f->posicion : origen == SEEK_END ? tamano : 0;
   const std::uint64_t nueva = base + desplazamiento;  // toff_t is unsigned; wrap = rewind
   if (nueva < base && static_cast<std::int64_t>(desplazamiento) >= 0) return static_cast<toff_t>(-1);
@@ -83,7 +98,7 @@ toff_t buscar(thandle_t h, toff_t desplazamiento, int origen) {
 int cerrar(thandle_t) { return 0; }
 toff_t tamano(thandle_t h) {
   auto* f = static_cast<Flujo*>(h);
-  return f->salida ? f->salida->size() : f->tamano;
+  return f->escribe() ? f->escrito : f->tamano;
 }
 int mapear(thandle_t h, void** base, toff_t* n) {
   auto* f = static_cast<Flujo*>(h);
@@ -256,35 +271,44 @@ Resultado<Decodificada> decodificar_tiff_sin_excepciones(std::string_view bytes,
   return r;
 }
 
+Estado comprobar_disposicion(std::uint32_t ancho, std::uint32_t alto, int canales, int bits) {
+  if (canales < 1 || canales > 4 || (bits != 8 && bits != 16))
+    return error(rellenar(textos::kTiff, rellenar(textos::kDisposicion, canales, bits)));
+  if (ancho == 0 || alto == 0) return error(rellenar(textos::kTiff, rellenar(textos::kTamanoCero, ancho, alto)));
+  return exito();
+}
+
+// Above kMaxTiffClasico bytes of samples the file needs BigTIFF's 64-bit offsets.
+bool necesita_bigtiff(std::uint64_t bytes_muestras) { return bytes_muestras > kMaxTiffClasico; }
+
+void poner_campos(TIFF* tif, std::uint32_t ancho, std::uint32_t alto, std::uint16_t canales, std::uint16_t bits) {
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, ancho);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, alto);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, canales);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, canales >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  if (canales == 2 || canales == 4) {
+    const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+  }
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+}
+
 Resultado<std::string> codificar_tiff_sin_excepciones(const Imagen& img) {
-  if (img.canales < 1 || img.canales > 4 || (img.bits != 8 && img.bits != 16))
-    return error(rellenar(textos::kTiff, rellenar(textos::kDisposicion, img.canales, img.bits)));
-  if (img.ancho == 0 || img.alto == 0)
-    return error(rellenar(textos::kTiff, rellenar(textos::kTamanoCero, img.ancho, img.alto)));
+  if (auto ok = comprobar_disposicion(img.ancho, img.alto, img.canales, img.bits); !ok) return Error{ok.error()};
   const std::size_t fila = img.bytes_por_fila();
   if (img.datos.size() < fila * img.alto) return error(rellenar(textos::kTiff, textos::kDatosCortos));
   std::string salida;
   Flujo f;
   f.salida = &salida;
-  const bool grande = std::uint64_t{fila} * img.alto > kMaxTiffClasico;
-  ManejadorTiff t(abrir(f, grande ? "w8" : "w"));
+  ManejadorTiff t(abrir(f, necesita_bigtiff(std::uint64_t{fila} * img.alto) ? "w8" : "w"));
   if (!t) return error_tiff(f, textos::kTiffSinImagen);
   TIFF* tif = t.get();
-  const bool color = img.canales >= 3;
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, img.ancho);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, img.alto);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(img.canales));
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(img.bits));
-  TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, color ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-  if (img.tiene_alfa()) {
-    const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
-  }
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  poner_campos(tif, img.ancho, img.alto, img.canales, img.bits);
   // Uncompressed without predictor: libtiff does not modify the rows (a predictor would encode
   // them in place, and would then need a copy per row).
   auto* base = const_cast<std::uint8_t*>(img.datos.data());
@@ -301,6 +325,58 @@ Resultado<std::string> codificar_tiff_sin_excepciones(const Imagen& img) {
 Resultado<Decodificada> decodificar_tiff(std::string_view bytes, std::uint64_t maximo_pixeles) {
   try {
     return decodificar_tiff_sin_excepciones(bytes, maximo_pixeles);
+  } catch (const std::bad_alloc&) {
+    return error(rellenar(textos::kTiff, textos::kSinMemoria));
+  }
+}
+
+Resultado<TiffEnSitio> TiffEnSitio::crear(std::uint32_t ancho, std::uint32_t alto, std::uint8_t canales,
+                                          std::uint8_t bits) {
+  try {
+    if (auto ok = comprobar_disposicion(ancho, alto, canales, bits); !ok) return Error{ok.error()};
+    if (auto ok = comprobar_tamano(ancho, alto); !ok) return error(rellenar(textos::kTiff, ok.error()));
+    TiffEnSitio t;
+    t.ancho_ = ancho;
+    t.alto_ = alto;
+    t.canales_ = canales;
+    t.bits_ = bits;
+    t.bytes_fila_ = std::size_t{ancho} * canales * (bits / 8);
+    const std::uint64_t muestras = std::uint64_t{t.bytes_fila_} * alto;
+    t.inicio_ = necesita_bigtiff(muestras) ? 16 : 8;  // libtiff's header, written first
+    // Room for the directory and its strip tables too: they follow the rows without a move.
+    t.archivo_.reserve(t.inicio_ + muestras + std::uint64_t{alto} * 16 + 4096);
+    t.archivo_.resize(t.inicio_ + muestras);  // not filled: the caller writes every row
+    return t;
+  } catch (const std::bad_alloc&) {
+    return error(rellenar(textos::kTiff, textos::kSinMemoria));
+  }
+}
+
+Resultado<Bytes> TiffEnSitio::terminar() {
+  try {
+    Flujo f;
+    f.salida_bytes = &archivo_;
+    ManejadorTiff t(abrir(f, inicio_ == 16 ? "w8" : "w"));
+    if (!t) return error_tiff(f, textos::kTiffSinImagen);
+    TIFF* tif = t.get();
+    poner_campos(tif, ancho_, alto_, canales_, bits_);
+    std::uint32_t filas_tira = 0;
+    TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &filas_tira);
+    filas_tira = std::clamp<std::uint32_t>(filas_tira, 1, alto_);
+    // Strips are appended at the file's end in order: each lands on its rows, and the write
+    // copies nothing. Checked, so that a libtiff laying strips out otherwise fails cleanly.
+    for (std::uint32_t tira = 0, y = 0; y < alto_; ++tira, y += filas_tira) {
+      const std::size_t n = std::size_t{std::min(filas_tira, alto_ - y)} * bytes_fila_;
+      const std::uint64_t donde = inicio_ + std::uint64_t{y} * bytes_fila_;
+      if (f.escrito != donde) return error(rellenar(textos::kTiff, textos::kTirasFueraDeSitio));
+      if (TIFFWriteRawStrip(tif, tira, archivo_.data() + donde, static_cast<tmsize_t>(n)) < 0)
+        return error_tiff(f, "TIFFWriteRawStrip");
+    }
+    if (!TIFFWriteDirectory(tif)) return error_tiff(f, "TIFFWriteDirectory");
+    t.reset();
+    if (!f.mensaje.empty()) return error_tiff(f, "");
+    archivo_.resize(f.escrito);
+    return std::move(archivo_);
   } catch (const std::bad_alloc&) {
     return error(rellenar(textos::kTiff, textos::kSinMemoria));
   }

@@ -1,6 +1,8 @@
 #include "comun/hilos.hpp"
 
 #include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <system_error>
 #include <thread>
@@ -28,6 +30,17 @@ bool lanzar_hilo(const std::string& nombre, std::function<void()> cuerpo) {
   } catch (const std::system_error&) {
     return false;
   }
+}
+
+std::size_t procesadores_disponibles() {
+  cpu_set_t mascara;
+  CPU_ZERO(&mascara);
+  if (::sched_getaffinity(0, sizeof mascara, &mascara) == 0) {
+    const int n = CPU_COUNT(&mascara);
+    if (n > 0) return std::size_t(n);
+  }
+  const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? std::size_t(n) : 1;
 }
 
 }  // namespace quill

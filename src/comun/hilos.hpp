@@ -1,5 +1,7 @@
-// Named detached threads whose body never lets an exception end the process.
+// Named detached threads whose body never lets an exception end the process, and the
+// processors they may run on.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -11,5 +13,9 @@ bool lanzar_hilo(const std::string& nombre, std::function<void()> cuerpo);
 
 // Names the calling thread (truncated for the OS); failures ignored.
 void nombrar_hilo_actual(const std::string& nombre);
+
+// Processors this process may run on (its affinity mask, which a container or `taskset` may
+// narrow); the online count when the mask cannot be read; at least 1.
+std::size_t procesadores_disponibles();
 
 }  // namespace quill

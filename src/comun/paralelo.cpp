@@ -1,87 +1,150 @@
 #include "comun/paralelo.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "comun/hilos.hpp"
 
 namespace quill {
-
 namespace {
-std::atomic<long> g_libres{-1};
 
-long leer_tope() {
+constexpr std::size_t kMaxHilos = 256;
+
+std::size_t leer_tope() {
   if (const char* v = std::getenv("QUILLMERE_HILOS")) {
-    const long n = std::strtol(v, nullptr, 10);
-    if (n >= 1 && n <= 256) return n;
+    char* fin = nullptr;
+    const long n = std::strtol(v, &fin, 10);
+    if (fin != v && *fin == '\0' && n >= 1 && n <= long(kMaxHilos)) return std::size_t(n);
   }
-  const long cpu = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return std::clamp<long>(cpu, 1, 8);
+  return std::clamp<std::size_t>(procesadores_disponibles(), 1, kMaxHilos);
 }
+
+// One call of en_paralelo: its pieces are taken in order by whoever is free.
+struct Trabajo {
+  std::size_t n = 0, pieza = 1, piezas = 0;
+  const std::function<void(std::size_t, std::size_t)>* cuerpo = nullptr;
+  std::atomic<std::size_t> siguiente{0};
+  std::size_t hechas = 0;     // under Conjunto::m_
+  std::exception_ptr fallo;   // under Conjunto::m_
+  std::size_t ayudantes_max = 0;
+  std::size_t ayudantes = 0;  // under Conjunto::m_
+};
+
+class Conjunto {
+ public:
+  static Conjunto& instancia() {
+    static Conjunto* c = new Conjunto();  // never destroyed: the workers are detached
+    return *c;
+  }
+
+  void correr(Trabajo& t) {
+    // The job lives on the caller's stack: it leaves the queue before this returns, and a
+    // worker only touches it between taking it (under m_) and counting its last piece.
+    {
+      std::lock_guard l(m_);
+      asegurar_obreros(t.ayudantes_max);
+      cola_.push_back(&t);
+    }
+    hay_trabajo_.notify_all();
+    ejecutar(t);
+    std::unique_lock l(m_);
+    quitar(&t);
+    terminado_.wait(l, [&] { return t.hechas == t.piezas && t.ayudantes == 0; });
+    if (t.fallo) std::rethrow_exception(t.fallo);
+  }
+
+ private:
+  // Takes pieces until none is left; counts each finished one.
+  void ejecutar(Trabajo& t) {
+    for (;;) {
+      const std::size_t i = t.siguiente.fetch_add(1);
+      if (i >= t.piezas) return;
+      std::exception_ptr e;
+      try {
+        const std::size_t d = i * t.pieza;
+        (*t.cuerpo)(d, std::min(t.n, d + t.pieza));
+      } catch (...) {
+        e = std::current_exception();
+      }
+      std::lock_guard l(m_);
+      if (e && !t.fallo) t.fallo = e;
+      if (++t.hechas == t.piezas) terminado_.notify_all();
+    }
+  }
+
+  void asegurar_obreros(std::size_t cuantos) {
+    cuantos = std::min(cuantos, kMaxHilos - 1);
+    while (obreros_ < cuantos) {
+      const std::string nombre = "druvo-calculo-" + std::to_string(obreros_ + 1);
+      if (!lanzar_hilo(nombre, [this] { obrero(); })) break;
+      ++obreros_;
+    }
+  }
+
+  void obrero() {
+    std::unique_lock l(m_);
+    for (;;) {
+      hay_trabajo_.wait(l, [&] { return elegible() != nullptr; });
+      Trabajo* t = elegible();
+      ++t->ayudantes;
+      l.unlock();
+      ejecutar(*t);
+      l.lock();
+      quitar(t);  // nothing left to take
+      if (--t->ayudantes == 0 && t->hechas == t->piezas) terminado_.notify_all();
+    }
+  }
+
+  // First queued job with pieces left and room for one more helper (under m_).
+  Trabajo* elegible() {
+    for (Trabajo* t : cola_)
+      if (t->ayudantes < t->ayudantes_max && t->siguiente.load() < t->piezas) return t;
+    return nullptr;
+  }
+
+  void quitar(Trabajo* t) {
+    auto it = std::find(cola_.begin(), cola_.end(), t);
+    if (it != cola_.end()) cola_.erase(it);
+  }
+
+  std::mutex m_;
+  std::condition_variable hay_trabajo_;
+  std::condition_variable terminado_;
+  std::deque<Trabajo*> cola_;
+  std::size_t obreros_ = 0;
+};
+
 }  // namespace
 
 std::size_t hilos_de_calculo() {
-  static const long tope = leer_tope();
-  return static_cast<std::size_t>(tope);
+  static const std::size_t tope = leer_tope();
+  return tope;
 }
 
-void en_paralelo(std::size_t n, std::size_t minimo,
-                 const std::function<void(std::size_t, std::size_t)>& trabajo) {
+void en_paralelo(std::size_t n, std::size_t pieza,
+                 const std::function<void(std::size_t, std::size_t)>& trabajo, std::size_t hilos) {
   if (n == 0) return;
-  const long tope = static_cast<long>(hilos_de_calculo());
-  long esperado = -1;
-  g_libres.compare_exchange_strong(esperado, tope - 1);  // the calling thread is one worker
-  minimo = std::max<std::size_t>(minimo, 1);
-  std::size_t piezas = std::min<std::size_t>(static_cast<std::size_t>(tope), n / minimo);
-  // Reserve extra workers from the shared budget.
-  long extra = 0;
-  if (piezas > 1) {
-    long libres = g_libres.load();
-    do {
-      extra = std::min<long>(libres, static_cast<long>(piezas) - 1);
-      if (extra <= 0) { extra = 0; break; }
-    } while (!g_libres.compare_exchange_weak(libres, libres - extra));
-  }
-  piezas = static_cast<std::size_t>(extra) + 1;
-  if (piezas == 1) {
-    trabajo(0, n);
+  pieza = std::max<std::size_t>(pieza, 1);
+  const std::size_t piezas = (n + pieza - 1) / pieza;
+  hilos = std::min({hilos, piezas, kMaxHilos});
+  if (hilos <= 1) {
+    for (std::size_t d = 0; d < n; d += pieza) trabajo(d, std::min(n, d + pieza));
     return;
   }
-  std::vector<std::thread> hilos;
-  std::vector<std::exception_ptr> errores(piezas);
-  const std::size_t paso = (n + piezas - 1) / piezas;
-  for (std::size_t k = 1; k < piezas; ++k) {
-    const std::size_t d = k * paso, h = std::min(n, d + paso);
-    if (d >= h) continue;
-    try {
-      hilos.emplace_back([&, k, d, h] {
-        nombrar_hilo_actual("druvo-calculo");
-        try {
-          trabajo(d, h);
-        } catch (...) {
-          errores[k] = std::current_exception();
-        }
-      });
-    } catch (...) {
-      trabajo(d, h);  // no thread: do that range here
-    }
-  }
-  try {
-    trabajo(0, std::min(n, paso));
-  } catch (...) {
-    errores[0] = std::current_exception();
-  }
-  for (auto& h : hilos) h.join();
-  g_libres.fetch_add(extra);
-  for (auto& e : errores)
-    if (e) std::rethrow_exception(e);
+  Trabajo t;
+  t.n = n;
+  t.pieza = pieza;
+  t.piezas = piezas;
+  t.cuerpo = &trabajo;
+  t.ayudantes_max = hilos - 1;
+  Conjunto::instancia().correr(t);
 }
 
 }  // namespace quill

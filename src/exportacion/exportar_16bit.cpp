@@ -1,8 +1,11 @@
 #include "exportacion/exportar_16bit.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "codec/codificar.hpp"
@@ -14,6 +17,8 @@
 #include "exportacion/shader_revelado.hpp"
 #include "exportacion/textos.hpp"
 #include "musculos/raw14/decodificar_raw14.hpp"
+#include "musculos/raw14/hilos_raw14.hpp"
+#include "musculos/raw14/libraw_adaptador.hpp"
 #include "plataforma/gpu_computo.hpp"
 
 namespace quill::exportacion {
@@ -62,7 +67,7 @@ std::vector<std::byte> bloque_uniformes(const ParamsExportGpu& p, std::uint32_t 
   return b;
 }
 
-Camino revelar(std::vector<float>& frame, std::uint32_t ancho, std::uint32_t alto, std::uint8_t tier,
+Camino revelar(std::span<float> frame, std::uint32_t ancho, std::uint32_t alto, std::uint8_t tier,
                const ParamsExportGpu& p) {
   if (tier == 2) {
     revelar_cpu_f32_en_sitio(frame, p);
@@ -79,7 +84,7 @@ Camino revelar(std::vector<float>& frame, std::uint32_t ancho, std::uint32_t alt
     t.grupos_x = (ancho + 7) / 8;
     t.grupos_y = (alto + 7) / 8;
     // The frame was copied to the device before the dispatch: the result may overwrite it.
-    t.destino = std::as_writable_bytes(std::span<float>(frame));
+    t.destino = std::as_writable_bytes(frame);
     if (plataforma::gpu::ejecutar_computo(t).desenlace == plataforma::gpu::Desenlace::Hecho) return Camino::Gpu;
   }
   revelar_cpu_f32_en_sitio(frame, p);
@@ -98,21 +103,24 @@ std::uint8_t cuantizar8(float v) {
   return static_cast<std::uint8_t>(std::lround(v * 255.0f));
 }
 
+void cuantizar_fila(const float* v, std::size_t pixeles, bool de16, std::uint8_t* destino) {
+  if (de16) {
+    auto* s = reinterpret_cast<std::uint16_t*>(destino);
+    for (std::size_t i = 0; i < pixeles; ++i)
+      for (int c = 0; c < 3; ++c) s[i * 3 + c] = cuantizar16(v[i * 4 + c]);
+  } else {
+    for (std::size_t i = 0; i < pixeles; ++i)
+      for (int c = 0; c < 3; ++c) destino[i * 3 + c] = cuantizar8(v[i * 4 + c]);
+  }
+}
+
 Resultado<codec::Imagen> a_imagen(std::span<const float> v, std::uint32_t ancho, std::uint32_t alto, bool de16) {
   auto img = codec::crear_imagen(ancho, alto, 3, de16 ? 16 : 8);
   if (!img) return error(std::string(de16 ? textos::kErrorImagen16 : textos::kErrorImagen8));
   const std::size_t p = std::min<std::size_t>(std::size_t{ancho} * alto, v.size() / 4);
   codec::Imagen& im = *img;
   en_paralelo(p, kPixelesPorBloque, [&](std::size_t d, std::size_t h) {
-    if (de16) {
-      std::uint16_t* s = im.muestras16();
-      for (std::size_t i = d; i < h; ++i)
-        for (int c = 0; c < 3; ++c) s[i * 3 + c] = cuantizar16(v[i * 4 + c]);
-    } else {
-      std::uint8_t* s = im.datos.data();
-      for (std::size_t i = d; i < h; ++i)
-        for (int c = 0; c < 3; ++c) s[i * 3 + c] = cuantizar8(v[i * 4 + c]);
-    }
+    cuantizar_fila(v.data() + d * 4, h - d, de16, im.datos.data() + d * 3 * im.bytes_por_muestra());
   });
   return img;
 }
@@ -125,43 +133,110 @@ Estado escribir_exportacion(const std::string& destino, std::string_view bytes) 
 
 Resultado<std::string> exportar_16bit_raw(const std::string& ruta_raw, const std::string& destino,
                                           std::uint8_t tier, const ParamsExportGpu& p, std::uint32_t ancho,
-                                          std::uint32_t alto, const std::string& formato) {
-  const auto t0 = std::chrono::steady_clock::now();
+                                          std::uint32_t alto, const std::string& formato,
+                                          TiemposExportacion* tiempos) {
+  using Reloj = std::chrono::steady_clock;
+  const auto t0 = Reloj::now();
+  auto ms_desde = [](Reloj::time_point t) { return std::chrono::duration<double, std::milli>(Reloj::now() - t).count(); };
   try {
-    auto frame = decodificar_raw14(ruta_raw, 12000);
-    if (!frame) return Error{frame.error()};
-    const std::uint32_t fw = frame->ancho, fh = frame->alto;
-    std::vector<float> valores = std::move(frame->pixeles_rgba);
-    const Camino camino = revelar(valores, fw, fh, tier, p);
-
     const std::string fmin = ascii_minusculas(formato);
     const Salida salida = salida_de(fmin);
     const bool de16 = es16(salida);
-    auto img = a_imagen(valores, fw, fh, de16);
-    std::vector<float>().swap(valores);
+    const std::string_view prefijo = de16 ? textos::kErrorGuardar16 : textos::kErrorGuardar8;
+    const std::string_view error_imagen = de16 ? textos::kErrorImagen16 : textos::kErrorImagen8;
+    Resultado<codec::Imagen> img = codec::Imagen{};
+    // A 16-bit TIFF at the frame's own size is written row by row into the file's own bytes.
+    std::optional<codec::TiffEnSitio> tiff;
+    Camino camino = Camino::CpuSeguro;
+    TiemposRaw14 t_raw;
+    OpcionesDecodificacion op;
+    op.tiempos = &t_raw;
+    if (tier == 2) {
+      // The CPU path develops and quantises each row as the decoder finishes it: the float
+      // frame is never held whole.
+      std::atomic<std::int64_t> revelado_ns{0};
+      DestinoFilas filas;
+      filas.preparar = [&](std::uint32_t w, std::uint32_t h) {
+        const bool redimensiona = ancho != 0 && alto != 0 && (ancho != w || alto != h);
+        if (salida == Salida::Tiff16 && !redimensiona) {
+          if (auto t = codec::TiffEnSitio::crear(w, h, 3, 16)) tiff.emplace(std::move(*t));
+        } else {
+          img = codec::crear_imagen(w, h, 3, de16 ? 16 : 8, true);
+        }
+        if (!img || (salida == Salida::Tiff16 && !redimensiona && !tiff)) {
+          img = error(std::string(error_imagen));
+          throw std::runtime_error(img.error());  // stops the decode; the text above is returned
+        }
+      };
+      filas.fila = [&](std::uint32_t y, std::span<float> rgba) {
+        const auto t = Reloj::now();
+        revelar_cpu_f32_en_sitio(rgba, p);
+        const std::size_t w = rgba.size() / 4;
+        cuantizar_fila(rgba.data(), w, de16, tiff ? tiff->fila(y) : img->datos.data() + y * img->bytes_por_fila());
+        revelado_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(Reloj::now() - t).count();
+      };
+      op.destino = &filas;
+      op.hilos = hilos_raw14_por_defecto();
+      auto frame = decodificar_raw14_con(ruta_raw, 12000, op);
+      if (!img) return Error{img.error()};
+      if (!frame) return Error{frame.error()};
+      if (tiempos) {
+        // The develop ran inside the passes, on every worker: its share of their time.
+        tiempos->revelado = double(revelado_ns.load()) / 1e6 / std::max(1u, op.hilos);
+        tiempos->pases = std::max(0.0, t_raw.pases - tiempos->revelado);
+      }
+    } else {
+      auto frame = decodificar_raw14_con(ruta_raw, 12000, op);
+      if (!frame) return Error{frame.error()};
+      if (tiempos) tiempos->pases = t_raw.pases;
+      const auto t = Reloj::now();
+      const std::uint32_t fw = frame->ancho, fh = frame->alto;
+      camino = revelar(frame->pixeles_rgba, fw, fh, tier, p);
+      img = a_imagen(frame->pixeles_rgba, fw, fh, de16);
+      if (tiempos) tiempos->revelado = ms_desde(t);
+    }
+    if (tiempos) {
+      tiempos->lectura = t_raw.abrir;
+      tiempos->desempaquetado = t_raw.desempaquetar;
+    }
     if (!img) return Error{img.error()};
-    if (ancho != 0 && alto != 0 && (ancho != img->ancho || alto != img->alto)) {
+    if (!tiff && ancho != 0 && alto != 0 && (ancho != img->ancho || alto != img->alto)) {
       auto r = codec::redimensionar_lanczos3(*img, ancho, alto);
-      if (!r) return error(std::string(de16 ? textos::kErrorGuardar16 : textos::kErrorGuardar8) + r.error());
+      if (!r) return error(std::string(prefijo) + r.error());
       img = std::move(r);
     }
+    const std::uint32_t ancho_final = tiff ? tiff->ancho() : img->ancho;
+    const std::uint32_t alto_final = tiff ? tiff->alto() : img->alto;
+    auto t = Reloj::now();
     Resultado<std::string> bytes = std::string();
-    switch (salida) {
-      case Salida::Png16: bytes = codec::codificar_png(*img); break;
-      case Salida::Tiff16: bytes = codec::codificar_tiff(*img); break;
-      case Salida::Webp8: bytes = codec::codificar_webp_sin_perdida(*img); break;
-      case Salida::Jxl8: bytes = codec::codificar_jxl_sin_perdida(*img); break;
-      case Salida::Jpeg8: bytes = codec::codificar_jpeg(*img, 75); break;
+    Resultado<codec::Bytes> bytes_tiff = codec::Bytes();
+    if (tiff) {
+      bytes_tiff = tiff->terminar();
+      if (!bytes_tiff) return error(std::string(prefijo) + bytes_tiff.error());
+    } else {
+      switch (salida) {
+        case Salida::Png16: bytes = codec::codificar_png(*img); break;
+        case Salida::Tiff16: bytes = codec::codificar_tiff(*img); break;
+        case Salida::Webp8: bytes = codec::codificar_webp_sin_perdida(*img); break;
+        case Salida::Jxl8: bytes = codec::codificar_jxl_sin_perdida(*img); break;
+        case Salida::Jpeg8: bytes = codec::codificar_jpeg(*img, 75); break;
+      }
+      if (!bytes) return error(std::string(prefijo) + bytes.error());
     }
-    const std::string_view prefijo = de16 ? textos::kErrorGuardar16 : textos::kErrorGuardar8;
-    if (!bytes) return error(std::string(prefijo) + bytes.error());
-    if (auto e = escribir_exportacion(destino, *bytes); !e) return error(std::string(prefijo) + e.error());
+    img = codec::Imagen{};  // the samples are in the encoded bytes now
+    if (tiempos) tiempos->codificado = ms_desde(t);
+    t = Reloj::now();
+    const std::string_view archivo =
+        tiff ? std::string_view(reinterpret_cast<const char*>(bytes_tiff->data()), bytes_tiff->size())
+             : std::string_view(*bytes);
+    if (auto e = escribir_exportacion(destino, archivo); !e) return error(std::string(prefijo) + e.error());
+    if (tiempos) tiempos->escritura = ms_desde(t);
 
-    const auto dt = std::chrono::steady_clock::now() - t0;
+    const auto dt = Reloj::now() - t0;
     const float ms = static_cast<float>(std::chrono::duration<double, std::milli>(dt).count());
     char tiempo[32];
     std::snprintf(tiempo, sizeof tiempo, "%.0f", ms < 0 ? 0.0f : ms);
-    const std::string dims = std::to_string(img->ancho) + "×" + std::to_string(img->alto) + " px · ";
+    const std::string dims = std::to_string(ancho_final) + "×" + std::to_string(alto_final) + " px · ";
     if (de16)
       return "Exportado 16-bit real (" + ascii_mayusculas(fmin) + ") · " + dims + std::string(etiqueta(camino)) +
              " · " + tiempo + " ms";

@@ -12,10 +12,17 @@
 
 namespace quill::exportacion {
 
+// Where one export spent its time, in milliseconds (benchmarks). On the CPU path the develop
+// runs inside the decoder's passes: `revelado` is its share of their time.
+struct TiemposExportacion {
+  double lectura = 0, desempaquetado = 0, pases = 0, revelado = 0, codificado = 0, escritura = 0;
+};
+
 // Success: the report text; failure: the error text. Never throws.
 Resultado<std::string> exportar_16bit_raw(const std::string& ruta_raw, const std::string& destino,
                                           std::uint8_t tier, const ParamsExportGpu& p, std::uint32_t ancho,
-                                          std::uint32_t alto, const std::string& formato);
+                                          std::uint32_t alto, const std::string& formato,
+                                          TiemposExportacion* tiempos = nullptr);
 
 // ---- Pieces, for tests ----------------------------------------------------------------
 
@@ -27,12 +34,15 @@ std::string_view etiqueta(Camino c);
 
 // Develops `frame` (linear RGBA floats, width x height) in place on the path the tier chooses;
 // returns the path taken.
-Camino revelar(std::vector<float>& frame, std::uint32_t ancho, std::uint32_t alto, std::uint8_t tier,
+Camino revelar(std::span<float> frame, std::uint32_t ancho, std::uint32_t alto, std::uint8_t tier,
                const ParamsExportGpu& p);
 
 // Float sample to integer: clamp to [0, 1], scale, round half away from zero; NaN gives 0.
 std::uint16_t cuantizar16(float v);
 std::uint8_t cuantizar8(float v);
+
+// `pixeles` RGB samples (16-bit native-endian or 8-bit) at `destino` from developed RGBA floats.
+void cuantizar_fila(const float* v, std::size_t pixeles, bool de16, std::uint8_t* destino);
 
 // RGB image (16 or 8 bits) from developed RGBA floats.
 Resultado<codec::Imagen> a_imagen(std::span<const float> v, std::uint32_t ancho, std::uint32_t alto, bool de16);

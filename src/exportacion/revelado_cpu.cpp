@@ -46,27 +46,36 @@ void pixel(const float* in, float* out, const ParamsExportGpu& p, const Factores
     R *= k; G *= k; B *= k;
   }
   // 4-5. Shadows and highlights weighted by the pixel's own lightness.
+  // A setting at zero is skipped where its formula gives exactly what it was given: its
+  // weight is a number (a smoothstep lies in [0, 1]), so exp2(0 × weight) = 1 and the shift
+  // (1 - smoothstep) × 0 is a zero. A NaN weight still takes the full formula.
   const float lp = P(lum);
-  const float w_som = smoothstep(0.02f, 0.18f, lp) * (1.0f - smoothstep(0.32f, 0.56f, lp));
-  const float ks = std::exp2(p.sombras * 1.45f * w_som);
-  R *= ks; G *= ks; B *= ks;
+  if (p.sombras != 0.0f || std::isnan(lp)) {
+    const float w_som = smoothstep(0.02f, 0.18f, lp) * (1.0f - smoothstep(0.32f, 0.56f, lp));
+    const float ks = std::exp2(p.sombras * 1.45f * w_som);
+    R *= ks; G *= ks; B *= ks;
+  }
   float w_luc = smoothstep(0.44f, 0.62f, lp) * (1.0f - smoothstep(0.80f, 0.98f, lp));
   if (H < 0.0f) w_luc = std::max(w_luc, smoothstep(0.60f, 0.95f, lp) * 0.85f);
   const float kl = std::exp2(H * 1.25f * w_luc);
   R *= kl; G *= kl; B *= kl;
   // 7. Blacks, whites, contrast.
   const float K = p.negros;
-  const float lp_neg = P(Y(R, G, B));
-  if (K >= 0.0f) {
-    const float add = (1.0f - smoothstep(0.0f, 0.24f, lp_neg)) * K * 0.055f;
+  const float y_neg = Y(R, G, B);
+  if (K == 0.0f && !std::isnan(y_neg)) {
+    R += K; G += K; B += K;  // the shift is a zero of K's sign
+  } else if (K >= 0.0f) {
+    const float add = (1.0f - smoothstep(0.0f, 0.24f, P(y_neg))) * K * 0.055f;
     R += add; G += add; B += add;
   } else {
-    const float k = mix(1.0f, smoothstep(0.0f, 0.24f, lp_neg), f.mezcla_negros);
+    const float k = mix(1.0f, smoothstep(0.0f, 0.24f, P(y_neg)), f.mezcla_negros);
     R *= k; G *= k; B *= k;
   }
-  const float lp_post = P(Y(R, G, B));
-  const float kw = std::exp2(p.blancos * 0.95f * smoothstep(0.72f, 0.98f, lp_post));
-  R *= kw; G *= kw; B *= kw;
+  const float y_post = Y(R, G, B);
+  if (p.blancos != 0.0f || std::isnan(y_post)) {
+    const float kw = std::exp2(p.blancos * 0.95f * smoothstep(0.72f, 0.98f, P(y_post)));
+    R *= kw; G *= kw; B *= kw;
+  }
   const float C = p.contraste;
   const float lum_c = Y(R, G, B);
   if (lum_c > 0.00001f && std::fabs(C) > 0.0001f) {

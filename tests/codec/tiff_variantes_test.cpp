@@ -8,9 +8,12 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "codec/ayudas.hpp"
+#include "codec/codificar.hpp"
 #include "codec/decodificar.hpp"
 
 namespace quill::codec {
@@ -195,6 +198,42 @@ TEST(TiffVariantes, CadaTipoLlegaEnSuOrientacionGuardada) {
       EXPECT_TRUE(prueba::iguales(r->imagen, base->imagen)) << tipo << " orientation " << o;
     }
   }
+}
+
+// Rows written in place, out of order and from several threads, give codificar_tiff's file
+// byte for byte: every layout, sizes of one strip and of many with a short last strip.
+TEST(TiffEnSitio, IgualACodificarTiff) {
+  struct Caso {
+    std::uint32_t ancho, alto;
+    int canales, bits;
+  };
+  const Caso casos[] = {{1, 1, 3, 16}, {37, 29, 3, 16}, {1501, 203, 3, 16}, {999, 77, 3, 8},
+                        {64, 300, 1, 16}, {33, 17, 2, 8}, {129, 65, 4, 16}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(testing::Message() << c.ancho << "x" << c.alto << " " << c.canales << "c " << c.bits);
+    const Imagen img = prueba::patron(c.ancho, c.alto, c.canales, c.bits, c.ancho);
+    auto t = TiffEnSitio::crear(c.ancho, c.alto, std::uint8_t(c.canales), std::uint8_t(c.bits));
+    ASSERT_TRUE(t) << t.error();
+    const std::size_t fila = img.bytes_por_fila();
+    std::vector<std::thread> hilos;
+    for (std::uint32_t k = 0; k < 3; ++k)
+      hilos.emplace_back([&, k] {
+        for (std::uint32_t y = c.alto; y-- > 0;)
+          if (y % 3 == k) std::memcpy(t->fila(y), img.datos.data() + y * fila, fila);
+      });
+    for (auto& h : hilos) h.join();
+    auto bytes = t->terminar();
+    ASSERT_TRUE(bytes) << bytes.error();
+    const std::string esperado = *codificar_tiff(img);
+    ASSERT_EQ(bytes->size(), esperado.size());
+    EXPECT_TRUE(std::equal(bytes->begin(), bytes->end(), esperado.begin(),
+                           [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
+  }
+  // Layouts and sizes the encoder refuses, with its texts.
+  EXPECT_EQ(TiffEnSitio::crear(4, 4, 5, 8).error(), "TIFF: disposición de píxeles no admitida (5 canales, 8 bits)");
+  EXPECT_FALSE(TiffEnSitio::crear(0, 4, 3, 16).ok());
+  EXPECT_FALSE(TiffEnSitio::crear(4, 4, 3, 12).ok());
+  EXPECT_FALSE(TiffEnSitio::crear(65535, 65535, 3, 16).ok());  // beyond the pixel limit
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -28,15 +29,15 @@ namespace {
 using Carpeta = prueba::CarpetaTemporal;
 
 // A mosaic with a gradient, so that every format's samples say something.
-fs::path dng_degradado(const fs::path& dir) {
+fs::path dng_degradado(const fs::path& dir, std::uint32_t ancho = 48, std::uint32_t alto = 32) {
   prueba::DngSintetico d;
-  d.ancho = 48;
-  d.alto = 32;
+  d.ancho = ancho;
+  d.alto = alto;
   d.datos.resize(std::size_t{d.ancho} * d.alto);
   for (std::uint32_t y = 0; y < d.alto; ++y)
     for (std::uint32_t x = 0; x < d.ancho; ++x)
       d.datos[std::size_t{y} * d.ancho + x] = static_cast<std::uint16_t>((x * 331 + y * 517) % 16384);
-  const fs::path f = dir / "degradado.dng";
+  const fs::path f = dir / ("degradado_" + std::to_string(ancho) + "x" + std::to_string(alto) + ".dng");
   d.escribir(f);
   return f;
 }
@@ -168,6 +169,44 @@ TEST(Exportar16Bit, RedimensionYErrores) {
   r = exportar_16bit_raw(raw, c / "no" / "x.tiff", 2, ParamsExportGpu{}, 0, 0, "tiff");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().rfind("Error guardando 16-bit: ", 0), 0u);
+}
+
+// The CPU path develops each row as the decoder hands it over, on every worker: on a frame
+// of several bands with odd sides it writes the bytes of the whole-frame path, whatever the
+// number of threads.
+TEST(Exportar16Bit, PorFilasIgualAlFrameEnteroConCualquierHilo) {
+  Carpeta c;
+  const std::uint32_t ancho = 1501, alto = 203;
+  const fs::path raw = dng_degradado(*c, ancho, alto);
+  const codec::Imagen img16 = esperada(raw, true), img8 = esperada(raw, false);
+  ParamsExportGpu p;
+  p.ev = 0.4f;
+  p.contraste = 0.3f;
+  p.vibrance = 0.5f;
+  const auto v = revelar_cpu_f32(decodificar_raw14(raw.string(), 12000)->pixeles_rgba, p);
+  const codec::Imagen con_ajustes = *a_imagen(v, ancho, alto, true);
+  for (const char* formato : {"tiff", "png", "webp"}) {
+    std::string bytes[2];
+    for (int k = 0; k < 2; ++k) {
+      ::setenv("QUILLMERE_RAW14_HILOS", k == 0 ? "1" : "7", 1);
+      const fs::path f = c / (std::string("s") + std::to_string(k) + "." + formato);
+      auto r = exportar_16bit_raw(raw, f, 2, ParamsExportGpu{}, 0, 0, formato);
+      ASSERT_TRUE(r.ok()) << r.error();
+      bytes[k] = *leer_archivo(f, 1 << 26);
+    }
+    ::unsetenv("QUILLMERE_RAW14_HILOS");
+    EXPECT_EQ(bytes[0], bytes[1]) << formato;
+    if (std::string_view(formato) == "tiff") {
+      // Written in place, row by row: the encoder's file of the same samples.
+      EXPECT_TRUE(bytes[1] == *codec::codificar_tiff(img16));
+    }
+    auto dec = codec::decodificar(bytes[1]);
+    ASSERT_TRUE(dec.ok()) << formato;
+    EXPECT_EQ(dec->imagen.datos, std::string_view(formato) == "webp" ? img8.datos : img16.datos) << formato;
+  }
+  auto r = exportar_16bit_raw(raw, c / "a.tiff", 2, p, 0, 0, "tiff");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(codec::decodificar(*leer_archivo(c / "a.tiff", 1 << 26))->imagen.datos, con_ajustes.datos);
 }
 
 TEST(ComandosExportacion, DialogoYValoresPorDefecto) {

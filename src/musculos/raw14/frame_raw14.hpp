@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "comun/sin_inicializar.hpp"
+
 namespace quill {
 
 struct FrameRaw14 {
-  std::vector<float> pixeles_rgba;  // ancho * alto * 4 values
+  // ancho * alto * 4 values; resize leaves them unset (the passes write every one).
+  std::vector<float, SinInicializar<float>> pixeles_rgba;
   std::uint32_t ancho = 0;
   std::uint32_t alto = 0;
   std::uint32_t bits_sensor = 0;

@@ -15,7 +15,7 @@
 #include "comun/archivo.hpp"
 #include "musculos/raw14/datos_sensor.hpp"
 #include "musculos/raw14/decodificar_raw14.hpp"
-#include "musculos/raw14/pool_raw14.hpp"
+#include "musculos/raw14/hilos_raw14.hpp"
 #include "musculos/raw14/revelado.hpp"
 #include "musculos/raw14/textos.hpp"
 
@@ -222,8 +222,7 @@ Resultado<FrameRaw14> decodificar_raw14_con(const std::string& ruta, std::uint32
     OpcionesRevelado rev;
     rev.hilos = op.hilos ? op.hilos : hilos_raw14_por_defecto();
     rev.inicio = inicio;
-    LibRaw* crudo = lr.get();
-    rev.al_normalizar = [crudo] { crudo->recycle(); };
+    rev.destino = op.destino;
     auto frame = revelar_sensor(d, limite_lado, rev);
     if (op.tiempos) op.tiempos->pases = ms_desde(t);
     return frame;

@@ -5,6 +5,7 @@
 
 #include "comun/resultado.hpp"
 #include "musculos/raw14/frame_raw14.hpp"
+#include "musculos/raw14/revelado.hpp"
 
 namespace quill {
 
@@ -20,6 +21,7 @@ struct OpcionesDecodificacion {
   std::uint64_t max_bytes = 0;  // 0: QUILLMERE_RAW14_MAX_MB or the built-in default
   unsigned hilos = 0;           // 0: hilos_raw14_por_defecto()
   TiemposRaw14* tiempos = nullptr;
+  const DestinoFilas* destino = nullptr;  // the frame's rows go there instead of the frame
 };
 
 // Memory cap of one decode: QUILLMERE_RAW14_MAX_MB (64..1048576) when set, else 4096 MB.

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "musculos/raw14/pool_raw14.hpp"
+#include "comun/paralelo.hpp"
 #include "musculos/raw14/textos.hpp"
 
 namespace quill {
@@ -23,8 +23,9 @@ constexpr float kAnchoLuces = 0.12f;       // ... and is complete this much high
 constexpr float kBlancoPorDefecto = 65535; // white level when the decoder gives none
 constexpr std::uint64_t kMaxHeadroom = 4294967295u;
 
-// Rows of work handed to one pool task: small enough to balance, large enough to amortise.
-constexpr std::size_t kTareasPorHilo = 4;
+// Sensor sites one band covers when the caller does not choose: with its three normalised
+// rows in flight a band stays in a core's cache, and a frame still splits into hundreds.
+constexpr std::size_t kSitiosPorBanda = std::size_t{1} << 17;
 
 // max() that skips NaN operands.
 inline float max_sn(float a, float b) {
@@ -101,22 +102,6 @@ inline float rango_de(float blanco, float negro) {
   return r >= 1.0f ? r : 1.0f;  // NaN too
 }
 
-std::size_t tamano_tarea(std::size_t filas, unsigned hilos) {
-  std::size_t tareas = std::max<std::size_t>(1, std::size_t(hilos) * kTareasPorHilo);
-  return std::max<std::size_t>(1, (filas + tareas - 1) / tareas);
-}
-
-// Runs cuerpo(desde, hasta) over row ranges of [0, filas) on the pool.
-template <class F>
-void por_filas(std::size_t filas, unsigned hilos, F&& cuerpo) {
-  const std::size_t bloque = tamano_tarea(filas, hilos);
-  const std::size_t n = (filas + bloque - 1) / bloque;
-  std::function<void(std::size_t)> tarea = [&](std::size_t i) {
-    cuerpo(i * bloque, std::min(filas, (i + 1) * bloque));
-  };
-  en_paralelo(n, hilos, tarea);
-}
-
 // Normalises mosaic row `y` (one value per site) into out[0..ancho).
 template <class T>
 void normalizar_fila(const DatosSensor& d, const T* fila, std::size_t y, const Calibracion& cal,
@@ -150,26 +135,14 @@ std::array<float, 4> rangos(const Calibracion& cal) {
   return r;
 }
 
+// Normalises row `y` of linear data (three or four values per site) into out[0..ancho * 3).
 template <class T>
-void llenar_plano(const DatosSensor& d, std::span<const T> muestras, Modo modo,
-                  const Calibracion& cal, float* plano, unsigned hilos) {
-  const std::size_t paso = d.paso_fila();
+void normalizar_fila_lineal(const DatosSensor& d, const T* fila, const Calibracion& cal,
+                            const std::array<float, 4>& rango, float* out) {
   const std::uint32_t vps = d.valores_por_sitio;
-  const std::array<float, 4> rango = rangos(cal);
-  por_filas(d.alto, hilos, [&](std::size_t y0, std::size_t y1) {
-    for (std::size_t y = y0; y < y1; ++y) {
-      const T* fila = muestras.data() + d.inicio + y * paso;
-      if (modo == Modo::Lineal) {
-        float* out = plano + y * d.ancho * 3;
-        for (std::uint32_t x = 0; x < d.ancho; ++x)
-          for (int c = 0; c < 3; ++c)
-            out[x * 3 + c] = normalizar(float(fila[std::size_t(x) * vps + c]), cal.negro[c],
-                                        rango[c], cal.k[c]);
-      } else {
-        normalizar_fila(d, fila, y, cal, rango, plano + y * d.ancho);
-      }
-    }
-  });
+  for (std::uint32_t x = 0; x < d.ancho; ++x)
+    for (int c = 0; c < 3; ++c)
+      out[x * 3 + c] = normalizar(float(fila[std::size_t(x) * vps + c]), cal.negro[c], rango[c], cal.k[c]);
 }
 
 struct Estadisticas {
@@ -289,21 +262,7 @@ Resultado<FrameRaw14> revelar_sensor(const DatosSensor& d, std::uint32_t limite,
   const unsigned hilos = std::max(1u, op.hilos);
   const std::uint32_t ancho = d.ancho, alto = d.alto;
   const std::size_t canales = modo == Modo::Lineal ? 3 : 1;
-
   const std::uint32_t e = factor_binning(ancho, alto, limite);
-  // A binned mosaic normalises each sample as its block reads it (same values, same order):
-  // no work plane, one pass over the samples.
-  const bool directo = modo == Modo::Mosaico && e > 1;
-
-  // Every value is written before it is read: no zero fill.
-  std::unique_ptr<float[]> plano_;
-  if (!directo) {
-    plano_.reset(new float[std::size_t(ancho) * alto * canales]);
-    if (d.flotantes) llenar_plano(d, d.reales, modo, cal, plano_.get(), hilos);
-    else llenar_plano(d, d.enteros, modo, cal, plano_.get(), hilos);
-    if (op.al_normalizar) op.al_normalizar();
-  }
-  float* const plano = plano_.get();
 
   // Camera colours of a sensor without colour filter are grey already.
   const Matriz3 C = modo == Modo::Gris ? Matriz3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}
@@ -311,7 +270,11 @@ Resultado<FrameRaw14> revelar_sensor(const DatosSensor& d, std::uint32_t limite,
   FrameRaw14 f;
   f.ancho = std::max<std::uint32_t>(1, ancho / e);
   f.alto = std::max<std::uint32_t>(1, alto / e);
-  f.pixeles_rgba.resize(std::size_t(f.ancho) * f.alto * 4);
+  if (op.destino) {
+    if (op.destino->preparar) op.destino->preparar(f.ancho, f.alto);
+  } else {
+    f.pixeles_rgba.resize(std::size_t(f.ancho) * f.alto * 4);  // every value is written below
+  }
 
   // Class weights per pattern cell, and column -> pattern column.
   std::array<Peso, kLadoPatron * kLadoPatron> pesos{};
@@ -346,14 +309,22 @@ Resultado<FrameRaw14> revelar_sensor(const DatosSensor& d, std::uint32_t limite,
   }
 
   const std::size_t paso = d.paso_fila();
-  const std::size_t bloque = tamano_tarea(f.alto, hilos);
-  const std::size_t n_tareas = (f.alto + bloque - 1) / bloque;
-  std::vector<Estadisticas> parciales(n_tareas);
+  const std::array<float, 4> rango = rangos(cal);
+  // Sensor row yy, normalised: ancho values (ancho × 3 for linear data).
+  auto normalizar_sensor = [&](std::size_t yy, float* out) {
+    if (modo == Modo::Lineal) {
+      if (d.flotantes) normalizar_fila_lineal(d, d.reales.data() + d.inicio + yy * paso, cal, rango, out);
+      else normalizar_fila_lineal(d, d.enteros.data() + d.inicio + yy * paso, cal, rango, out);
+    } else if (d.flotantes) {
+      normalizar_fila(d, d.reales.data() + d.inicio + yy * paso, yy, cal, rango, out);
+    } else {
+      normalizar_fila(d, d.enteros.data() + d.inicio + yy * paso, yy, cal, rango, out);
+    }
+  };
 
   // Highlight blend, colour conversion, negative fix; stores the pixel, counts statistics.
-  auto terminar = [&](Rgb v, std::size_t y, std::uint32_t x, Estadisticas& est) {
+  auto terminar = [&](Rgb v, float* out, Estadisticas& est) {
     v = negativos(convertir(C, mezclar(v, cal.k[0], cal.k[2])));
-    float* out = f.pixeles_rgba.data() + (y * f.ancho + x) * 4;
     out[0] = v[0];
     out[1] = v[1];
     out[2] = v[2];
@@ -363,18 +334,73 @@ Resultado<FrameRaw14> revelar_sensor(const DatosSensor& d, std::uint32_t limite,
     est.maximo = max_sn(est.maximo, p);
   };
 
+  // Factor 1 on a mosaic: the 3 × 3 neighbourhood of each site, from a ring of three
+  // normalised rows (row yy in slot yy % 3). A band normalises the row above it and the row
+  // below it again, the same values its neighbours computed.
+  auto vecindad = [&](std::size_t y0, std::size_t y1, auto&& salida, Estadisticas& est) {
+    std::unique_ptr<float[]> anillo(new float[std::size_t(ancho) * 3]);
+    auto fila_norm = [&](std::size_t yy) { return anillo.get() + (yy % 3) * ancho; };
+    for (std::size_t yy = y0 > 0 ? y0 - 1 : 0; yy <= std::min<std::size_t>(y0 + 1, alto - 1); ++yy)
+      normalizar_sensor(yy, fila_norm(yy));
+    for (std::size_t y = y0; y < y1; ++y) {
+      if (y > y0 && y + 1 < alto) normalizar_sensor(y + 1, fila_norm(y + 1));
+      float* const fila_out = salida(y);
+      for (std::uint32_t x = 0; x < f.ancho; ++x) {
+        float* const out = fila_out + std::size_t(x) * 4;
+        if (y > 0 && y + 1 < alto && x > 0 && x + 1 < ancho) {
+          // Inside the image: the window's weights come from its table, same sums.
+          const Ventana& vn = ventanas[(y % periodo.filas) * periodo.columnas + x % periodo.columnas];
+          const float* a = fila_norm(y - 1) + (x - 1);
+          const float* b = fila_norm(y) + (x - 1);
+          const float* c = fila_norm(y + 1) + (x - 1);
+          const float m[9] = {a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]};
+          float r = vn.w[0].r * m[0], g = vn.w[0].g * m[0], z = vn.w[0].b * m[0];
+          for (int q = 1; q < 9; ++q) {
+            r += vn.w[q].r * m[q];
+            g += vn.w[q].g * m[q];
+            z += vn.w[q].b * m[q];
+          }
+          terminar(Rgb{vn.total.r > 0.0f ? r / vn.total.r : 0.0f, vn.total.g > 0.0f ? g / vn.total.g : 0.0f,
+                       vn.total.b > 0.0f ? z / vn.total.b : 0.0f},
+                   out, est);
+          continue;
+        }
+        // Per-class sums as weighted sums, weight 1 for the site's own class and 0 for the
+        // others: w × v is exact and adding +0 leaves a sum of non-negative values unchanged,
+        // so this is the plain per-class sum in sensor order, without branches.
+        float sr = 0, sg = 0, sb = 0, pr = 0, pg = 0, pb = 0;
+        const std::size_t fa = y > 0 ? y - 1 : 0, fz = std::min<std::size_t>(y + 1, alto - 1);
+        const std::uint32_t ca = x > 0 ? x - 1 : 0, cz = std::min<std::uint32_t>(x + 1, ancho - 1);
+        for (std::size_t yy = fa; yy <= fz; ++yy) {
+          const float* fila = fila_norm(yy);
+          const Peso* pes = pesos.data() + (yy % kLadoPatron) * kLadoPatron;
+          for (std::uint32_t xx = ca; xx <= cz; ++xx) {
+            const Peso& w = pes[col_patron[xx]];
+            const float m = yy == y && xx == x ? 4.0f : 1.0f;  // centre weighs 4
+            sr += (w.r * m) * fila[xx];
+            pr += w.r * m;
+            sg += (w.g * m) * fila[xx];
+            pg += w.g * m;
+            sb += (w.b * m) * fila[xx];
+            pb += w.b * m;
+          }
+        }
+        terminar(Rgb{pr > 0.0f ? sr / pr : 0.0f, pg > 0.0f ? sg / pg : 0.0f, pb > 0.0f ? sb / pb : 0.0f}, out,
+                 est);
+      }
+    }
+  };
+
   // Binned mosaic: each sensor row of a block row is normalised once, then added to its
   // frame pixel's class sums; per pixel the order is the block's row-major order.
-  const std::array<float, 4> rango = rangos(cal);
-  auto directa = [&](std::size_t y0, std::size_t y1, Estadisticas& est) {
-    std::vector<float> fila_norm(ancho);
+  auto bloques_mosaico = [&](std::size_t y0, std::size_t y1, auto&& salida, Estadisticas& est) {
+    std::unique_ptr<float[]> fila_norm(new float[ancho]);
     std::vector<float> acum(std::size_t(f.ancho) * 6);
     for (std::size_t y = y0; y < y1; ++y) {
       std::fill(acum.begin(), acum.end(), 0.0f);
       const std::size_t fz = std::min<std::size_t>(e * y + e, alto);
       for (std::size_t yy = e * y; yy < fz; ++yy) {
-        if (d.flotantes) normalizar_fila(d, d.reales.data() + d.inicio + yy * paso, yy, cal, rango, fila_norm.data());
-        else normalizar_fila(d, d.enteros.data() + d.inicio + yy * paso, yy, cal, rango, fila_norm.data());
+        normalizar_sensor(yy, fila_norm.get());
         const Peso* pes = pesos.data() + (yy % kLadoPatron) * kLadoPatron;
         for (std::uint32_t x = 0; x < f.ancho; ++x) {
           float* a = acum.data() + std::size_t(x) * 6;
@@ -394,92 +420,75 @@ Resultado<FrameRaw14> revelar_sensor(const DatosSensor& d, std::uint32_t limite,
           a[0] = sr, a[1] = pr, a[2] = sg, a[3] = pg, a[4] = sb, a[5] = pb;
         }
       }
+      float* const fila_out = salida(y);
       for (std::uint32_t x = 0; x < f.ancho; ++x) {
         const float* a = acum.data() + std::size_t(x) * 6;
         terminar(Rgb{a[1] > 0.0f ? a[0] / a[1] : 0.0f, a[3] > 0.0f ? a[2] / a[3] : 0.0f,
                      a[5] > 0.0f ? a[4] / a[5] : 0.0f},
-                 y, x, est);
+                 fila_out + std::size_t(x) * 4, est);
       }
     }
   };
 
-  std::function<void(std::size_t)> tarea = [&](std::size_t t) {
-    Estadisticas est;
-    const std::size_t y0 = t * bloque, y1 = std::min<std::size_t>(f.alto, y0 + bloque);
-    if (directo) {
-      directa(y0, y1, est);
-      parciales[t] = est;
-      return;
-    }
+  // Grey or linear data: the block mean of each channel (the pixel itself at e = 1), its
+  // sums in the block's row-major order.
+  auto bloques_medios = [&](std::size_t y0, std::size_t y1, auto&& salida, Estadisticas& est) {
+    std::unique_ptr<float[]> fila_norm(new float[std::size_t(ancho) * canales]);
+    std::vector<float> acum(std::size_t(f.ancho) * 4);  // three sums and the weight
     for (std::size_t y = y0; y < y1; ++y) {
-      for (std::uint32_t x = 0; x < f.ancho; ++x) {
-        Rgb v{0, 0, 0};
-        if (modo == Modo::Mosaico) {
-          // Per-class sums as weighted sums, weight 1 for the site's own class and 0 for the
-          // others: w × v is exact and adding +0 leaves a sum of non-negative values unchanged,
-          // so this is the plain per-class sum in sensor order, without branches.
-          float sr = 0, sg = 0, sb = 0, pr = 0, pg = 0, pb = 0;
-          auto sumar = [&](const Peso& w, float v, float m) {
-            sr += (w.r * m) * v;
-            pr += w.r * m;
-            sg += (w.g * m) * v;
-            pg += w.g * m;
-            sb += (w.b * m) * v;
-            pb += w.b * m;
-          };
-          // Factor 1 (a binned mosaic takes the direct way): the 3 × 3 neighbourhood.
-          if (y > 0 && y + 1 < alto && x > 0 && x + 1 < ancho) {
-            // Inside the image: the window's weights come from its table, same sums.
-            const Ventana& vn = ventanas[(y % periodo.filas) * periodo.columnas + x % periodo.columnas];
-            const float* a = plano + (y - 1) * ancho + (x - 1);
-            const float* b = a + ancho;
-            const float* c = b + ancho;
-            const float m[9] = {a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]};
-            float r = vn.w[0].r * m[0], g = vn.w[0].g * m[0], z = vn.w[0].b * m[0];
-            for (int q = 1; q < 9; ++q) {
-              r += vn.w[q].r * m[q];
-              g += vn.w[q].g * m[q];
-              z += vn.w[q].b * m[q];
-            }
-            v[0] = vn.total.r > 0.0f ? r / vn.total.r : 0.0f;
-            v[1] = vn.total.g > 0.0f ? g / vn.total.g : 0.0f;
-            v[2] = vn.total.b > 0.0f ? z / vn.total.b : 0.0f;
-            terminar(v, y, x, est);
-            continue;
-          }
-          const std::size_t fa = y > 0 ? y - 1 : 0, fz = std::min<std::size_t>(y + 1, alto - 1);
-          const std::uint32_t ca = x > 0 ? x - 1 : 0, cz = std::min<std::uint32_t>(x + 1, ancho - 1);
-          for (std::size_t yy = fa; yy <= fz; ++yy) {
-            const float* fila = plano + yy * ancho;
-            const Peso* pes = pesos.data() + (yy % kLadoPatron) * kLadoPatron;
-            for (std::uint32_t xx = ca; xx <= cz; ++xx)
-              sumar(pes[col_patron[xx]], fila[xx], yy == y && xx == x ? 4.0f : 1.0f);  // centre weighs 4
-          }
-          v[0] = pr > 0.0f ? sr / pr : 0.0f;
-          v[1] = pg > 0.0f ? sg / pg : 0.0f;
-          v[2] = pb > 0.0f ? sb / pb : 0.0f;
-        } else {
-          // Grey or linear data: the block mean of each channel (the pixel itself at e = 1).
-          std::array<float, 3> suma{0, 0, 0};
-          float peso = 0.0f;
-          const std::size_t fz = std::min<std::size_t>(e * y + e, alto);
+      std::fill(acum.begin(), acum.end(), 0.0f);
+      const std::size_t fz = std::min<std::size_t>(e * y + e, alto);
+      for (std::size_t yy = e * y; yy < fz; ++yy) {
+        normalizar_sensor(yy, fila_norm.get());
+        for (std::uint32_t x = 0; x < f.ancho; ++x) {
+          float* a = acum.data() + std::size_t(x) * 4;
           const std::size_t cz = std::min<std::size_t>(std::size_t(e) * x + e, ancho);
-          for (std::size_t yy = e * y; yy < fz; ++yy)
-            for (std::size_t xx = std::size_t(e) * x; xx < cz; ++xx) {
-              const float* p = plano + (yy * ancho + xx) * canales;
-              for (std::size_t k = 0; k < 3; ++k) suma[k] += p[canales == 3 ? k : 0];
-              peso += 1.0f;
-            }
-          for (int k = 0; k < 3; ++k) v[k] = peso > 0.0f ? suma[k] / peso : 0.0f;
+          for (std::size_t xx = std::size_t(e) * x; xx < cz; ++xx) {
+            const float* p = fila_norm.get() + xx * canales;
+            for (std::size_t k = 0; k < 3; ++k) a[k] += p[canales == 3 ? k : 0];
+            a[3] += 1.0f;
+          }
         }
-        terminar(v, y, x, est);
+      }
+      float* const fila_out = salida(y);
+      for (std::uint32_t x = 0; x < f.ancho; ++x) {
+        const float* a = acum.data() + std::size_t(x) * 4;
+        Rgb v;
+        for (int k = 0; k < 3; ++k) v[k] = a[3] > 0.0f ? a[k] / a[3] : 0.0f;
+        terminar(v, fila_out + std::size_t(x) * 4, est);
       }
     }
-    parciales[t] = est;
   };
-  en_paralelo(n_tareas, hilos, tarea);
-  plano_.reset();
-  if (directo && op.al_normalizar) op.al_normalizar();
+
+  const std::size_t sitios_por_fila = std::size_t(e) * ancho;
+  const std::size_t banda =
+      op.filas_por_banda ? op.filas_por_banda : std::max<std::size_t>(1, kSitiosPorBanda / sitios_por_fila);
+  std::vector<Estadisticas> parciales((f.alto + banda - 1) / banda);
+  en_paralelo(
+      f.alto, banda,
+      [&](std::size_t y0, std::size_t y1) {
+        Estadisticas est;
+        // Rows go into the frame, or through one row of scratch to the destination.
+        std::unique_ptr<float[]> fila_destino;
+        std::size_t pendiente = f.alto;
+        auto entregar = [&] {
+          if (pendiente < f.alto)
+            op.destino->fila(std::uint32_t(pendiente), std::span<float>(fila_destino.get(), std::size_t(f.ancho) * 4));
+        };
+        auto salida = [&](std::size_t y) -> float* {
+          if (!op.destino) return f.pixeles_rgba.data() + y * f.ancho * 4;
+          if (!fila_destino) fila_destino.reset(new float[std::size_t(f.ancho) * 4]);
+          entregar();
+          pendiente = y;
+          return fila_destino.get();
+        };
+        if (modo == Modo::Mosaico && e == 1) vecindad(y0, y1, salida, est);
+        else if (modo == Modo::Mosaico) bloques_mosaico(y0, y1, salida, est);
+        else bloques_medios(y0, y1, salida, est);
+        if (op.destino) entregar();
+        parciales[y0 / banda] = est;
+      },
+      hilos);
 
   std::uint64_t headroom = 0;
   for (const auto& p : parciales) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "comun/resultado.hpp"
@@ -38,20 +39,33 @@ Rgb mezclar_luces(Rgb c, float k_rojo, float k_azul);
 // Desaturates toward luminance just enough to lift a negative channel to 0.
 Rgb corregir_negativos(Rgb c);
 
+// Receives the frame row by row instead of a whole frame (the export develops and quantises
+// each row as it comes, so the float frame is never held).
+struct DestinoFilas {
+  // Once, on the calling thread, before the first row: the frame's size.
+  std::function<void(std::uint32_t ancho, std::uint32_t alto)> preparar;
+  // Every frame row once, from the workers in any order: ancho × 4 floats the callee may
+  // overwrite (they are scratch).
+  std::function<void(std::uint32_t fila, std::span<float> rgba)> fila;
+};
+
 struct OpcionesRevelado {
   unsigned hilos = 1;  // threads for the per-pixel passes (1: the calling thread only)
   std::chrono::steady_clock::time_point inicio = std::chrono::steady_clock::now();
-  // Called once the work plane holds every sample: the decoder may free its buffers.
-  std::function<void()> al_normalizar;
+  // Frame rows handed to a thread at a time; 0: sized so that a band's samples stay in cache.
+  std::uint32_t filas_por_banda = 0;
+  // When set, the rows go there and the returned frame has no pixels.
+  const DestinoFilas* destino = nullptr;
 };
 
 // Develops the sensor data into a frame whose long edge is at most `limite`. Errors:
 // "Dimensiones RAW inválidas", "Buffer RAW incompleto", "Buffer RAW float incompleto".
-// Results are bit-identical for any number of threads.
+// Results are bit-identical for any number of threads and any band size. The samples are read
+// row by row as the bands need them; no full-size plane besides the frame.
 Resultado<FrameRaw14> revelar_sensor(const DatosSensor& d, std::uint32_t limite,
                                      const OpcionesRevelado& op = {});
 
-// Bytes one call needs besides the decoder's own buffers: work plane and frame.
+// Bytes one call may need besides the decoder's own buffers (a bound: a work plane and the frame).
 std::uint64_t bytes_de_trabajo(std::uint32_t ancho, std::uint32_t alto,
                                std::uint32_t valores_por_sitio, std::uint32_t limite);
 

@@ -15,7 +15,7 @@ using registro::Ordenado;
 namespace {
 
 constexpr std::string_view kCamposAgenda[] = {"schema", "personas"};
-constexpr std::string_view kCamposPersona[] = {"id",         "nombre", "apodo",   "contacto",
+constexpr std::string_view kCamposPersona[] = {"id",        "nombre", "apodo",   "contacto",
                                                "centroide", "fotos",  "muestras"};
 
 Error valor_invalido(const Nodo& n, std::string_view campo, std::string_view esperado) {
@@ -120,7 +120,8 @@ Resultado<std::string> escribir_agenda(const AgendaPersonas& agenda) {
   Ordenado personas = Ordenado::array();
   for (const PersonaAgendada& p : agenda.personas) personas.push_back(persona_a_registro(p));
   o["personas"] = std::move(personas);
-  if (registro::tiene_no_finito(o)) return error(std::string(textos::kErrorSerializar) + textos::kValoresNoFinitos);
+  if (registro::tiene_no_finito(o))
+    return error(std::string(textos::kErrorSerializar) + textos::kValoresNoFinitos);
   return registro::escribir(o, registro::Forma::Bonita);
 }
 

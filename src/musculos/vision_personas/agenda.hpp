@@ -14,8 +14,8 @@ inline constexpr std::string_view kEsquemaAgenda = "quillmere.agenda_personas.v1
 inline constexpr std::string_view kArchivoAgenda = ".quillmere_personas.json";
 
 struct PersonaAgendada {
-  std::string id;        // "per_" + creation time in milliseconds since 1970
-  std::string nombre;    // trimmed; a save finds the person by it (ASCII case ignored)
+  std::string id;      // "per_" + creation time in milliseconds since 1970
+  std::string nombre;  // trimmed; a save finds the person by it (ASCII case ignored)
   std::string apodo;
   std::string contacto;
   std::vector<float> centroide;  // unit length; 64 values, or empty when made without a face

@@ -123,7 +123,8 @@ Estado fusionar_persona(AgendaPersonas& agenda, const DatosPersona& datos, std::
   return exito();
 }
 
-Resultado<AgendaPersonas> agenda_guardar_persona(const std::optional<std::string>& raiz, const DatosPersona& datos,
+Resultado<AgendaPersonas> agenda_guardar_persona(const std::optional<std::string>& raiz,
+                                                 const DatosPersona& datos,
                                                  const std::function<std::uint64_t()>& reloj_ms) {
   if (recortar_espacios_unicode(datos.nombre).empty()) return error(textos::kNombreVacio);
   if (!finito(datos.embedding)) return error(textos::kEmbeddingNoFinito);

@@ -39,7 +39,8 @@ std::uint64_t ms_desde_1970();
 // Reads the agenda of `raiz`, merges, writes it whole (atomically; a new file is 0600) and
 // returns it. A file that exists but cannot be read or parsed is refused and left untouched.
 // Saves to one file are serialised within the process.
-Resultado<AgendaPersonas> agenda_guardar_persona(const std::optional<std::string>& raiz, const DatosPersona& datos,
-                                                 const std::function<std::uint64_t()>& reloj_ms = ms_desde_1970);
+Resultado<AgendaPersonas> agenda_guardar_persona(
+    const std::optional<std::string>& raiz, const DatosPersona& datos,
+    const std::function<std::uint64_t()>& reloj_ms = ms_desde_1970);
 
 }  // namespace quill::vision

@@ -16,8 +16,9 @@ std::int64_t trunc_u(float v) { return v > 0.0f ? static_cast<std::int64_t>(v) :
 }  // namespace
 
 std::uint32_t alto_trabajo(std::uint32_t ancho, std::uint32_t alto) {
-  const float h = std::round(static_cast<float>(alto) / static_cast<float>(std::max<std::uint32_t>(ancho, 1)) *
-                             static_cast<float>(kAnchoTrabajo));
+  const float h =
+      std::round(static_cast<float>(alto) / static_cast<float>(std::max<std::uint32_t>(ancho, 1)) *
+                 static_cast<float>(kAnchoTrabajo));
   return static_cast<std::uint32_t>(
       std::clamp(h, static_cast<float>(kAltoTrabajoMin), static_cast<float>(kAltoTrabajoMax)));
 }
@@ -106,8 +107,10 @@ ContextoCaja contexto_caja(const RegionPiel& r, std::uint32_t alto_p, const Gris
   c.fw = trunc_u(std::max(c.wn * W, 16.0f));
   c.fh = trunc_u(std::max(c.hn * H, 16.0f));
   // Signed: on a picture one or two pixels high H - 2 is below zero.
-  c.arriba = std::min<std::int64_t>(c.y + trunc_u(0.22f * static_cast<float>(c.fh)), std::int64_t{g.alto()} - 2);
-  c.abajo = std::min<std::int64_t>(c.y + trunc_u(0.48f * static_cast<float>(c.fh)), std::int64_t{g.alto()} - 1);
+  c.arriba =
+      std::min<std::int64_t>(c.y + trunc_u(0.22f * static_cast<float>(c.fh)), std::int64_t{g.alto()} - 2);
+  c.abajo =
+      std::min<std::int64_t>(c.y + trunc_u(0.48f * static_cast<float>(c.fh)), std::int64_t{g.alto()} - 1);
   c.g = &g;
   return c;
 }
@@ -125,7 +128,8 @@ std::array<float, 2> localizar_ojo(const ContextoCaja& c, std::int64_t x_desde, 
   float mejor = 0;
   for (std::int64_t y = c.arriba; y < c.abajo; y += 2)
     for (std::int64_t x = xa; x < xb; x += 2) {
-      const float s = static_cast<float>(g(x, y)) + 28.0f * std::abs(static_cast<float>(x) - centro) / escala_x;
+      const float s =
+          static_cast<float>(g(x, y)) + 28.0f * std::abs(static_cast<float>(x) - centro) / escala_x;
       if (!hay || s < mejor) {
         hay = true;
         mejor = s;
@@ -157,7 +161,8 @@ float medir_foco_ocular(const ContextoCaja& c, float ojo_x, float ojo_y) {
 
 std::vector<RostroDetectado> analizar_rostros(const codec::Imagen& d) {
   const std::uint32_t h = alto_trabajo(d.ancho, d.alto);
-  auto reducida = codec::redimensionar(d, kAnchoTrabajo, h, codec::Filtro::triangulo, codec::PesosFiltro::f32);
+  auto reducida =
+      codec::redimensionar(d, kAnchoTrabajo, h, codec::Filtro::triangulo, codec::PesosFiltro::f32);
   if (!reducida) return {};
   const codec::Imagen p = codec::a_rgb8(*reducida);
   const std::vector<RegionPiel> regiones = regiones_piel(mascara_piel(p), kAnchoTrabajo, h);
@@ -178,8 +183,9 @@ std::vector<RostroDetectado> analizar_rostros(const codec::Imagen& d) {
     const std::int64_t x0 = std::min(c.x, W), y0 = std::min(c.y, H);
     const std::int64_t ancho = std::min<std::int64_t>(std::max<std::int64_t>(c.fw, 8), W - x0);
     const std::int64_t alto = std::min<std::int64_t>(std::max<std::int64_t>(c.fh, 8), H - y0);
-    f.embedding = firma_rostro(g.recorte(static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0),
-                                         static_cast<std::uint32_t>(ancho), static_cast<std::uint32_t>(alto)));
+    f.embedding =
+        firma_rostro(g.recorte(static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0),
+                               static_cast<std::uint32_t>(ancho), static_cast<std::uint32_t>(alto)));
     rostros.push_back(std::move(f));
   }
   return rostros;

@@ -55,9 +55,9 @@ class Gris {
 
 // One face box on the proxy D (W x H) and its eye band.
 struct ContextoCaja {
-  float xn = 0, yn = 0, wn = 0, hn = 0;  // normalised box
+  float xn = 0, yn = 0, wn = 0, hn = 0;       // normalised box
   std::int64_t x = 0, y = 0, fw = 0, fh = 0;  // box on D, in pixels
-  std::int64_t arriba = 0, abajo = 0;          // eye band rows
+  std::int64_t arriba = 0, abajo = 0;         // eye band rows
   const Gris* g = nullptr;
 };
 ContextoCaja contexto_caja(const RegionPiel& r, std::uint32_t alto_p, const Gris& g);

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "musculos/raw14/decodificar_raw14.hpp"
-#include "musculos/raw14/pool_raw14.hpp"
+#include "musculos/raw14/hilos_raw14.hpp"
 #include "sensor_memoria.hpp"
 
 using namespace quill;
@@ -370,65 +370,103 @@ TEST(Muestras, PasoEInicioLeenElAreaVisible) {
   EXPECT_FLOAT_EQ(r->max_energia_lineal, 0.5f);
 }
 
-// The pool gives the single-threaded frame, bit for bit, on a sensor whose sides are not
-// multiples of the factor.
+// The frame's bytes and statistics, and what a row destination receives.
+struct Resultado1 {
+  std::vector<float> pixeles;
+  std::uint64_t headroom = 0;
+  float maximo = 0;
+};
+
+Resultado1 revelar_con(const DatosSensor& d, std::uint32_t limite, unsigned hilos, std::uint32_t banda,
+                       bool por_filas) {
+  OpcionesRevelado op;
+  op.hilos = hilos;
+  op.filas_por_banda = banda;
+  Resultado1 r;
+  DestinoFilas destino;
+  std::uint32_t ancho = 0;
+  std::vector<int> vistas;
+  destino.preparar = [&](std::uint32_t w, std::uint32_t h) {
+    ancho = w;
+    r.pixeles.assign(std::size_t(w) * h * 4, -1.0f);
+    vistas.assign(h, 0);
+  };
+  destino.fila = [&](std::uint32_t y, std::span<float> rgba) {
+    EXPECT_EQ(rgba.size(), std::size_t(ancho) * 4);
+    std::copy(rgba.begin(), rgba.end(), r.pixeles.begin() + std::ptrdiff_t(y) * ancho * 4);
+    ++vistas[y];  // rows are distinct: no two workers write the same element
+  };
+  if (por_filas) op.destino = &destino;
+  auto f = revelar_sensor(d, limite, op);
+  EXPECT_TRUE(f.ok());
+  if (!f.ok()) return r;
+  if (por_filas) {
+    EXPECT_TRUE(f->pixeles_rgba.empty());
+    for (int v : vistas) EXPECT_EQ(v, 1);
+  } else {
+    r.pixeles.assign(f->pixeles_rgba.begin(), f->pixeles_rgba.end());
+  }
+  r.headroom = f->pixeles_headroom;
+  r.maximo = f->max_energia_lineal;
+  return r;
+}
+
+// Any number of threads, any band size and the row destination give the single-threaded
+// frame, bit for bit: sensors whose sides divide neither by the binning factor nor by the
+// band, monochrome and linear data, and frames with fewer rows than threads.
 TEST(Pool, IdenticoAUnSoloHilo) {
   auto s = bayer_aleatorio(37, 29, 1400, 11);  // values up to 1.4: highlights and headroom
   s.base.balance = {2.1f, 1.0f, 1.6f, 0};
   s.base.xyz_a_camara = {{{0.6722f, -0.2096f, -0.0696f}, {-0.4412f, 1.2022f, 0.2672f},
                           {-0.0644f, 0.1471f, 0.6171f}}};  // a real camera's: negatives occur
-  for (std::uint32_t limite : {100u, 36u, 12u, 5u}) {
-    OpcionesRevelado uno;
-    uno.hilos = 1;
-    OpcionesRevelado varios;
-    varios.hilos = 7;
-    auto a = revelar_sensor(s.datos(), limite, uno);
-    auto b = revelar_sensor(s.datos(), limite, varios);
-    ASSERT_TRUE(a.ok() && b.ok());
-    SCOPED_TRACE(limite);
-    ASSERT_EQ(a->pixeles_rgba.size(), b->pixeles_rgba.size());
-    EXPECT_EQ(std::memcmp(a->pixeles_rgba.data(), b->pixeles_rgba.data(), a->pixeles_rgba.size() * 4), 0);
-    EXPECT_EQ(a->pixeles_headroom, b->pixeles_headroom);
-    EXPECT_EQ(std::memcmp(&a->max_energia_lineal, &b->max_energia_lineal, 4), 0);
-    if (limite == 100) {
-      EXPECT_GT(a->pixeles_headroom, 0u);
+  auto mono = bayer_aleatorio(41, 23, 1300, 5);
+  mono.base.colores.fill(kColorSinFiltro);
+  prueba::SensorMemoria lineal;
+  lineal.base = s.base;
+  lineal.base.ancho = 19;
+  lineal.base.alto = 17;
+  lineal.base.colores.fill(kColorSinFiltro);
+  lineal.base.valores_por_sitio = 3;
+  lineal.muestras = bayer_aleatorio(19 * 3, 17, 1200, 3).muestras;
+  auto xtrans = bayer_aleatorio(31, 25, 1100, 9);
+  const std::vector<std::uint8_t> kXTrans = {1, 1, 0, 1, 1, 2, 1, 1, 2, 1, 1, 0, 2, 0, 1, 0, 2, 1,
+                                             1, 1, 2, 1, 1, 0, 1, 1, 0, 1, 1, 2, 0, 2, 1, 2, 0, 1};
+  poner_patron(xtrans.base, 6, 6, kXTrans);
+  struct Caso {
+    const char* nombre;
+    const prueba::SensorMemoria* sensor;
+  };
+  const Caso sensores[] = {{"bayer", &s}, {"monocromo", &mono}, {"lineal", &lineal}, {"xtrans", &xtrans}};
+  for (const auto& c : sensores) {
+    const DatosSensor d = c.sensor->datos();
+    // 100: factor 1; 36 and 12: 2 and 4 with a remainder; 5: a frame of few rows.
+    for (std::uint32_t limite : {100u, 36u, 12u, 5u}) {
+      const Resultado1 ref = revelar_con(d, limite, 1, 1000, false);
+      for (unsigned hilos : {2u, 7u, 16u})
+        for (std::uint32_t banda : {0u, 1u, 4u, 7u})
+          for (bool por_filas : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.nombre << " limite " << limite << " hilos " << hilos << " banda "
+                                            << banda << (por_filas ? " por filas" : ""));
+            const Resultado1 r = revelar_con(d, limite, hilos, banda, por_filas);
+            ASSERT_EQ(r.pixeles.size(), ref.pixeles.size());
+            EXPECT_EQ(std::memcmp(r.pixeles.data(), ref.pixeles.data(), ref.pixeles.size() * 4), 0);
+            EXPECT_EQ(r.headroom, ref.headroom);
+            EXPECT_EQ(std::memcmp(&r.maximo, &ref.maximo, 4), 0);
+          }
+      if (limite == 100 && c.sensor == &s) {
+        EXPECT_GT(ref.headroom, 0u);
+      }
     }
   }
   // Every value of the frame is finite and non-negative.
   auto r = revelar_sensor(s.datos(), 100);
   for (float v : r->pixeles_rgba) ASSERT_TRUE(std::isfinite(v) && v >= 0.0f);
-}
-
-}  // namespace
-
-namespace {
-
-// The pool's workers carry the program's thread-name prefix and stay within their bound.
-TEST(Pool, HilosConNombreYAcotados) {
-  std::atomic<int> hechas{0};
-  std::function<void(std::size_t)> tarea = [&](std::size_t) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ++hechas;
-  };
-  en_paralelo(64, 4, tarea);
-  EXPECT_EQ(hechas.load(), 64);
-  int obreros = 0;
-  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream f(e.path() / "comm");
-    std::string nombre;
-    std::getline(f, nombre);
-    if (nombre.rfind("druvo-raw14-", 0) == 0) ++obreros;
-  }
-  EXPECT_GE(obreros, 3);
-  EXPECT_LE(obreros, 64);
-  // An exception in one task reaches the caller after the others ran.
-  hechas = 0;
-  std::function<void(std::size_t)> falla = [&](std::size_t i) {
-    ++hechas;
-    if (i == 5) throw std::runtime_error("tarea");
-  };
-  EXPECT_THROW(en_paralelo(20, 4, falla), std::runtime_error);
-  EXPECT_EQ(hechas.load(), 20);
+  // A frame with fewer rows than threads: 16 × 16 binned to 4 × 4 on 16 threads.
+  auto chico = bayer_aleatorio(16, 16, 1200, 2);
+  const Resultado1 uno = revelar_con(chico.datos(), 4, 1, 0, false);
+  const Resultado1 muchos = revelar_con(chico.datos(), 4, 16, 1, true);
+  ASSERT_EQ(uno.pixeles.size(), 4u * 4 * 4);
+  EXPECT_EQ(std::memcmp(uno.pixeles.data(), muchos.pixeles.data(), uno.pixeles.size() * 4), 0);
 }
 
 }  // namespace

@@ -26,9 +26,10 @@ std::vector<float> firma(float a, float b) {
   return v;
 }
 
-DatosPersona datos(std::string nombre, std::string ruta = "", std::vector<float> e = {}, std::string apodo = "",
-                   std::string contacto = "") {
-  return DatosPersona{std::move(nombre), std::move(apodo), std::move(contacto), std::move(ruta), std::move(e)};
+DatosPersona datos(std::string nombre, std::string ruta = "", std::vector<float> e = {},
+                   std::string apodo = "", std::string contacto = "") {
+  return DatosPersona{std::move(nombre), std::move(apodo), std::move(contacto), std::move(ruta),
+                      std::move(e)};
 }
 
 // Saves in order on one agenda; the table checks the persons that result.
@@ -36,7 +37,7 @@ TEST(AgendaFusion, TablaDeGuardados) {
   AgendaPersonas a;
   const DatosPersona pasos[] = {
       datos("  Ana\u00A0", "/f/1.jpg", firma(1, 0), " la flaca ", "ana@x"),  // 0: new, trimmed
-      datos("ANA", "/f/2.jpg", firma(0, 1)),                                // 1: ASCII case merges, 1:1
+      datos("ANA", "/f/2.jpg", firma(0, 1)),                                 // 1: ASCII case merges, 1:1
       datos("ana", "/f/2.jpg", firma(1, 0), ""),                             // 2: photo once, 2:1, apodo kept
       datos("Ána"),                                                          // 3: accented: a new person
       datos("Beto", "/f/3.jpg"),                                             // 4: no signature
@@ -149,8 +150,8 @@ TEST(AgendaArchivo, LectorEstricto) {
   const std::pair<std::string, bool> casos[] = {
       {con("[0.5]", "1"), true},
       {con("[]", "4294967295"), true},
-      {R"({"otra":1,"schema":"s","personas":[]})", true},                          // unknown key skipped
-      {R"(["s",[["p","A","","",[0.5],[],1]]])", true},                             // array form
+      {R"({"otra":1,"schema":"s","personas":[]})", true},  // unknown key skipped
+      {R"(["s",[["p","A","","",[0.5],[],1]]])", true},     // array form
       {"  " + con("[0.5]", "1") + " \n", true},
       {con("[0.5]", "-1"), false},
       {con("[0.5]", "2.5"), false},
@@ -158,10 +159,10 @@ TEST(AgendaArchivo, LectorEstricto) {
       {con("[null]", "1"), false},
       {con("[1e39]", "1"), false},  // beyond the 32-bit range
       {con("[\"0.5\"]", "1"), false},
-      {R"({"schema":"s"})", false},                                               // missing personas
-      {R"({"schema":"s","personas":[],"schema":"t"})", false},                     // repeated
+      {R"({"schema":"s"})", false},                             // missing personas
+      {R"({"schema":"s","personas":[],"schema":"t"})", false},  // repeated
       {R"({"schema":"s","personas":[{"id":"p","nombre":"A","apodo":"","contacto":"","centroide":[],"fotos":[]}]})",
-       false},  // a person without muestras
+       false},                                         // a person without muestras
       {R"(["s",[["p","A","","",[0.5],[]]]])", false},  // short array form
       {con("[0.5]", "1") + "x", false},
       {"", false},
@@ -194,7 +195,8 @@ TEST_F(AgendaEnDisco, UbicacionYCargaSilenciosa) {
 }
 
 TEST_F(AgendaEnDisco, GuardadoCreaArchivoPrivadoYConservaModo) {
-  auto a = agenda_guardar_persona((*carpeta).string(), datos("Ana", "/f/1.jpg", firma(3, 4)), [] { return 42; });
+  auto a =
+      agenda_guardar_persona((*carpeta).string(), datos("Ana", "/f/1.jpg", firma(3, 4)), [] { return 42; });
   ASSERT_TRUE(a) << a.error();
   struct stat st {};
   ASSERT_EQ(::stat(en_raiz().c_str(), &st), 0);
@@ -258,7 +260,8 @@ TEST_F(AgendaEnDisco, OchoHilosGuardanOchoNombres) {
   std::vector<std::thread> hilos;
   for (int i = 0; i < 8; ++i)
     hilos.emplace_back([&, i] {
-      auto r = agenda_guardar_persona((*carpeta).string(), datos("Persona " + std::to_string(i)), [] { return 100; });
+      auto r = agenda_guardar_persona((*carpeta).string(), datos("Persona " + std::to_string(i)),
+                                      [] { return 100; });
       EXPECT_TRUE(r) << r.error();
     });
   for (auto& h : hilos) h.join();

@@ -19,7 +19,7 @@ TEST(VisionAnalisis, AltoDeTrabajo) {
   const struct {
     std::uint32_t w, h, esperado;
   } casos[] = {{4000, 1000, 60}, {1000, 4000, 220}, {640, 427, 107}, {160, 60, 60},
-               {160, 220, 220}, {2, 1, 80},       {1, 1, 160},      {0, 100, 220}};
+               {160, 220, 220},  {2, 1, 80},        {1, 1, 160},     {0, 100, 220}};
   for (const auto& c : casos) EXPECT_EQ(alto_trabajo(c.w, c.h), c.esperado) << c.w << "x" << c.h;
 }
 
@@ -71,10 +71,18 @@ TEST(VisionAnalisis, FiltrosYOrdenDeRegiones) {
       {"53 pixels at h 60", 60, {{10, 10, 7, 8, 3}}, {10}},
       {"194 pixels at h 220", 220, {{10, 10, 13, 15, 1}}, {}},
       {"195 pixels at h 220", 220, {{10, 10, 13, 15, 0}}, {10}},
-      {"largest first, equal counts in seed order", 60,
-       {{100, 2, 10, 10}, {60, 5, 10, 10}, {5, 30, 12, 12}, {130, 40, 10, 10}}, {5, 100, 60, 130}},
-      {"seven equal blobs: the first six in row order", 60,
-       {{140, 1, 8, 8}, {120, 4, 8, 8}, {100, 7, 8, 8}, {80, 10, 8, 8}, {60, 13, 8, 8}, {40, 16, 8, 8},
+      {"largest first, equal counts in seed order",
+       60,
+       {{100, 2, 10, 10}, {60, 5, 10, 10}, {5, 30, 12, 12}, {130, 40, 10, 10}},
+       {5, 100, 60, 130}},
+      {"seven equal blobs: the first six in row order",
+       60,
+       {{140, 1, 8, 8},
+        {120, 4, 8, 8},
+        {100, 7, 8, 8},
+        {80, 10, 8, 8},
+        {60, 13, 8, 8},
+        {40, 16, 8, 8},
         {20, 19, 8, 8}},
        {140, 120, 100, 80, 60, 40}},
       {"no skin", 60, {}, {}},

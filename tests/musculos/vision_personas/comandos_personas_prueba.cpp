@@ -45,7 +45,8 @@ TEST_F(ComandosPersonas, AnalisisRespondeRostrosYAgenda) {
   EXPECT_EQ(claves, (std::vector<std::string>{"caja", "embedding", "es_persona", "foco_ocular", "ojo_der",
                                               "ojo_izq", "persona_id", "persona_nombre", "similitud"}));
   // Floats go out widened to 64 bits.
-  EXPECT_EQ(f["caja"], (Valor{0.375, static_cast<double>(10.0f / 60), static_cast<double>(24.0f / 160), 0.5}));
+  EXPECT_EQ(f["caja"],
+            (Valor{0.375, static_cast<double>(10.0f / 60), static_cast<double>(24.0f / 160), 0.5}));
   EXPECT_EQ(f["embedding"].size(), 64u);
   EXPECT_TRUE(f["foco_ocular"].is_number_unsigned());
   EXPECT_EQ(f["es_persona"], true);
@@ -55,7 +56,9 @@ TEST_F(ComandosPersonas, AnalisisRespondeRostrosYAgenda) {
   EXPECT_EQ(f["ojo_izq"].size(), 2u);
   EXPECT_EQ(r["agenda"], (Valor{{"personas", Valor::array()}, {"schema", "quillmere.agenda_personas.v1"}}));
   // The same text behind a data-URL header gives the same reply.
-  EXPECT_EQ(pedir({{"cmd", "vision_analizar_foto"}, {"data_url", "data:image/png;base64," + proxy_con_rostro()}}), r);
+  EXPECT_EQ(
+      pedir({{"cmd", "vision_analizar_foto"}, {"data_url", "data:image/png;base64," + proxy_con_rostro()}}),
+      r);
   // No skin: no faces, the agenda still comes.
   const Valor vacio = pedir({{"cmd", "vision_analizar_foto"}, {"data_url", base64_png(lienzo(160, 60))}});
   EXPECT_EQ(vacio["ok"], true);
@@ -67,7 +70,7 @@ TEST_F(ComandosPersonas, TextosQueNoSonImagen) {
   const std::string bien = proxy_con_rostro();
   const std::pair<Valor, const char*> casos[] = {
       {bien.substr(0, bien.size() - 2), "Error decodificando proxy de visión: "},  // padding cut
-      {"QR==", "Error decodificando proxy de visión: "},                             // unused bits set
+      {"QR==", "Error decodificando proxy de visión: "},                           // unused bits set
       {bien.substr(0, 8) + "\n" + bien.substr(8), "Error decodificando proxy de visión: "},
       {"", "Error cargando imagen de visión: "},
       {"aG9sYQ==", "Error cargando imagen de visión: "},  // "hola"
@@ -121,8 +124,10 @@ TEST_F(ComandosPersonas, GuardarListarYReconocer) {
   fs::create_directories(raiz());
   // Listing with no file: the empty agenda with the current schema.
   EXPECT_EQ(pedir({{"cmd", "agenda_listar_personas"}, {"raiz", raiz()}}),
-            (Valor{{"agenda", {{"personas", Valor::array()}, {"schema", "quillmere.agenda_personas.v1"}}}, {"ok", true}}));
-  const Valor analisis = pedir({{"cmd", "vision_analizar_foto"}, {"data_url", proxy_con_rostro()}, {"raiz", raiz()}});
+            (Valor{{"agenda", {{"personas", Valor::array()}, {"schema", "quillmere.agenda_personas.v1"}}},
+                   {"ok", true}}));
+  const Valor analisis =
+      pedir({{"cmd", "vision_analizar_foto"}, {"data_url", proxy_con_rostro()}, {"raiz", raiz()}});
   const Valor firma = analisis["rostros"][0]["embedding"];
   const Valor g = pedir({{"cmd", "agenda_guardar_persona"},
                          {"raiz", raiz()},
@@ -141,7 +146,8 @@ TEST_F(ComandosPersonas, GuardarListarYReconocer) {
   EXPECT_TRUE(fs::exists(fs::path(raiz()) / ".quillmere_personas.json"));
   EXPECT_EQ(pedir({{"cmd", "agenda_listar_personas"}, {"raiz", raiz()}})["agenda"], g["agenda"]);
   // The same face is recognised by its signature, and by the photo's path.
-  const Valor otra = pedir({{"cmd", "vision_analizar_foto"}, {"data_url", proxy_con_rostro()}, {"raiz", raiz()}});
+  const Valor otra =
+      pedir({{"cmd", "vision_analizar_foto"}, {"data_url", proxy_con_rostro()}, {"raiz", raiz()}});
   EXPECT_EQ(otra["rostros"][0]["persona_nombre"], "Ana");
   EXPECT_NEAR(otra["rostros"][0]["similitud"].get<double>(), 1.0, 1e-5);
   const Valor por_ruta = pedir({{"cmd", "vision_analizar_foto"},
