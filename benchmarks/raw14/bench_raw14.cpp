@@ -159,7 +159,10 @@ int main(int argc, char** argv) {
   const fs::path dng = dir / "bosque_6000x4000.dng";
   dng_de_foto(argv[1]).escribir(dng);
 
-  std::printf("Núcleos: %u (hilos del pool: %u)\n", std::thread::hardware_concurrency(), hilos_raw14_por_defecto());
+  double carga[3] = {0, 0, 0};
+  (void)::getloadavg(carga, 3);
+  std::printf("Núcleos: %u (hilos de los pases: %u), carga de la máquina: %.1f (1 min)\n",
+              std::thread::hardware_concurrency(), hilos_raw14_por_defecto(), carga[0]);
   std::printf("DNG: %s, %.1f MB, 6000 × 4000, 14 bits, RGGB\n", dng.c_str(), fs::file_size(dng) / 1e6);
 
   // Warm the page cache and the pool.
@@ -222,10 +225,10 @@ int main(int argc, char** argv) {
   std::printf("  nuestros pases, tier 2 (1500×1000) %5.1f   (%.2f del unpack; objetivo <= 0.33: %s)\n", p2,
               p2 / unpack, cumple(p2 <= unpack / 3));
   std::printf("  nuestros pases, completo        %8.1f\n", pf);
-  std::printf("  decodificación tier 2 completa  %8.1f   (%.2f de dcraw_emu -h; objetivo <= 0.6: %s)\n", t2, t2 / dh,
-              cumple(t2 <= 0.6 * dh));
-  std::printf("  decodificación resolución total %8.1f   (%.2f de dcraw_emu -4 -T; objetivo <= 0.7: %s)\n", tf,
-              tf / d4, cumple(tf <= 0.7 * d4));
+  std::printf("  decodificación tier 2 completa  %8.1f   (%.2f de dcraw_emu -h; objetivo <= 0.39: %s)\n", t2, t2 / dh,
+              cumple(t2 <= 0.39 * dh));
+  std::printf("  decodificación resolución total %8.1f   (%.2f de dcraw_emu -4 -T; objetivo <= 0.35: %s)\n", tf,
+              tf / d4, cumple(tf <= 0.35 * d4));
   std::printf("  dcraw_emu -h                    %8.1f   (pico %.0f MB)\n", dh, pico_h / 1024.0);
   std::printf("  dcraw_emu -4 -T                 %8.1f   (pico %.0f MB)\n", d4, pico_4 / 1024.0);
   std::printf("\nMemoria pico de un proceso que solo decodifica:\n");

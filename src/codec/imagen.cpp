@@ -62,6 +62,26 @@ inline std::uint32_t luma16(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
 
 }  // namespace
 
+namespace {
+template <class T>
+void desmultiplicar(T* m, std::size_t pixeles, std::size_t canales, std::uint32_t max) {
+  for (std::size_t p = 0; p < pixeles; ++p, m += canales) {
+    const std::uint32_t a = m[canales - 1];
+    if (a == max) continue;
+    for (std::size_t k = 0; k + 1 < canales; ++k)
+      m[k] = static_cast<T>(a == 0 ? 0 : std::min<std::uint32_t>(max, (m[k] * max + a / 2) / a));
+  }
+}
+}  // namespace
+
+void desmultiplicar_alfa(Imagen& img) {
+  if (!img.tiene_alfa()) return;
+  if (img.bits == 16)
+    desmultiplicar(img.muestras16(), img.pixeles(), img.canales, 65535);
+  else
+    desmultiplicar(img.datos.data(), img.pixeles(), img.canales, 255);
+}
+
 Imagen convertir(const Imagen& img, std::uint8_t canales, std::uint8_t bits) {
   if (img.canales == canales && img.bits == bits) return img;
   Imagen r;

@@ -64,6 +64,11 @@ inline Imagen a_rgb8(const Imagen& img) { return convertir(img, 3, 8); }
 std::uint8_t luma8(const Imagen& img, std::size_t p);
 inline Imagen a_rgba8(const Imagen& img) { return convertir(img, 4, 8); }
 
+// Premultiplied (associated) alpha to straight alpha, in place: each colour sample becomes
+// round(c * max / a), at most max; a fully transparent pixel's colour becomes 0. Images
+// without alpha are left as they are.
+void desmultiplicar_alfa(Imagen& img);
+
 // Formats recognised from content.
 enum class Formato { desconocido, jpeg, png, tiff, webp };
 

@@ -144,6 +144,7 @@ struct Campos {
   std::uint16_t muestras = 1, bits = 1, fotometria = 0xFFFF, planar = PLANARCONFIG_CONTIG;
   std::uint16_t formato_muestra = SAMPLEFORMAT_UINT, n_extra = 0;
   bool tiene_fotometria = false;
+  bool alfa_asociada = false;  // the first extra sample is premultiplied alpha
 };
 
 Campos leer_campos(TIFF* t) {
@@ -157,6 +158,7 @@ Campos leer_campos(TIFF* t) {
   c.tiene_fotometria = TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &c.fotometria) == 1;
   std::uint16_t* tipos = nullptr;
   TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &c.n_extra, &tipos);
+  c.alfa_asociada = c.n_extra > 0 && tipos && tipos[0] == EXTRASAMPLE_ASSOCALPHA;
   return c;
 }
 
@@ -237,6 +239,8 @@ Resultado<Decodificada> decodificar_tiff_sin_excepciones(std::string_view bytes,
     auto img = crear_imagen(c.ancho, c.alto, c.muestras, c.bits, true);
     if (!img) return error(rellenar(textos::kTiff, img.error()));
     if (leer_directo(t.get(), c, *img)) {
+      // PNG and the page hold straight alpha.
+      if (c.alfa_asociada) desmultiplicar_alfa(*img);
       r.imagen = std::move(img.valor());
       return r;
     }
@@ -267,6 +271,9 @@ Resultado<Decodificada> decodificar_tiff_sin_excepciones(std::string_view bytes,
     p[2] = TIFFGetB(v);
     p[3] = TIFFGetA(v);
   }
+  // libtiff's RGBA reader premultiplies the alpha of RGB layouts (whichever kind the file
+  // holds) and passes a grey one through as stored.
+  if (c.n_extra > 0 && (c.fotometria == PHOTOMETRIC_RGB || c.alfa_asociada)) desmultiplicar_alfa(*img);
   r.imagen = c.n_extra > 0 ? std::move(img.valor()) : a_rgb8(*img);
   return r;
 }

@@ -119,9 +119,12 @@ Resultado<Plan> planear(std::string_view bytes, bool es_raw, std::string_view fo
   return recodificar(bytes, textos::kErrorDecodificando, false);
 }
 
-// The data URL of the picture; a JPEG's copy says Orientation 1 (the page turns it itself).
+// The data URL of the picture; a JPEG's, PNG's or WebP's copy says Orientation 1 (the page
+// turns it itself).
 std::string data_url_de(std::string_view bytes, std::string_view mime) {
-  if (codec::detectar_formato(bytes) == codec::Formato::jpeg) {
+  const codec::Formato f = codec::detectar_formato(bytes);
+  if ((f == codec::Formato::jpeg || f == codec::Formato::png || f == codec::Formato::webp) &&
+      !campos_orientacion(bytes).empty()) {
     std::string copia(bytes);
     anular_orientacion(copia);
     return codec::data_url(mime, copia);

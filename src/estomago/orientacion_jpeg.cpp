@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "comun/crc32.hpp"
 #include "exif_nativo/bytes.hpp"
+#include "exif_nativo/tiff.hpp"
 
 namespace quill::estomago {
 
@@ -16,33 +18,14 @@ constexpr std::uint16_t kTagOrientacion = 274;
 constexpr std::uint16_t kTipoShort = 3;
 constexpr std::uint64_t kMaxEntradasIfd = 256;  // same bound as the EXIF reader
 
-struct BloqueTiff {
-  std::uint64_t inicio = 0, largo = 0;
-};
-
-// The TIFF block of the first EXIF APP1, found by walking the segments up to the scan.
-std::optional<BloqueTiff> bloque_exif(const Bytes& v) {
-  if (v.u8(0) != 0xFF || v.u8(1) != 0xD8) return std::nullopt;
-  std::uint64_t p = 2;
-  for (;;) {
-    if (v.u8(p) != 0xFF) return std::nullopt;
-    const auto m = v.u8(p + 1);
-    if (!m || *m == 0xD9 || *m == 0xDA) return std::nullopt;
-    const auto largo = v.u16(p + 2, Orden::Big);
-    if (!largo || *largo < 2 || !v.cabe(p + 2, *largo)) return std::nullopt;
-    if (*m == 0xE1 && *largo > 14 && v.coincide(p + 4, std::string_view("Exif\0\0", 6)))
-      return BloqueTiff{p + 10, static_cast<std::uint64_t>(*largo) - 8};
-    p += 2 + *largo;
-  }
-}
-
 }  // namespace
 
 std::vector<CampoOrientacion> campos_orientacion(std::string_view jpeg) {
   std::vector<CampoOrientacion> r;
   const Bytes todo(jpeg);
-  const auto bloque = bloque_exif(todo);
-  if (!bloque) return r;
+  const auto bloque = exif::ubicar_bloque_tiff(todo);
+  // A bare TIFF is never sent to the page as it is.
+  if (!bloque || bloque->inicio == 0) return r;
   const auto t = todo.sub(bloque->inicio, bloque->largo);
   if (!t) return r;
   Orden orden;
@@ -65,6 +48,8 @@ std::vector<CampoOrientacion> campos_orientacion(std::string_view jpeg) {
 
 std::size_t anular_orientacion(std::string& jpeg) {
   std::size_t cambiados = 0;
+  // A PNG chunk's CRC covers the values changed here: it is written again after them.
+  const auto bloque = exif::ubicar_bloque_tiff(Bytes(jpeg));
   for (const CampoOrientacion& c : campos_orientacion(jpeg)) {
     const char uno[2] = {c.big_endian ? '\0' : '\1', c.big_endian ? '\1' : '\0'};
     for (std::size_t i = 0; i < 2; ++i) {
@@ -74,6 +59,10 @@ std::size_t anular_orientacion(std::string& jpeg) {
         ++cambiados;
       }
     }
+  }
+  if (cambiados && bloque && bloque->crc) {
+    const std::uint32_t c = crc32(std::string_view(jpeg).substr(bloque->inicio_crc, bloque->crc - bloque->inicio_crc));
+    for (int i = 0; i < 4; ++i) jpeg[bloque->crc + i] = static_cast<char>((c >> (24 - 8 * i)) & 0xFF);
   }
   return cambiados;
 }

@@ -38,8 +38,17 @@ struct Entrada {
   std::uint64_t pos_valor = 0;  // position of the 4-byte value field in the block
 };
 
-// The TIFF block of a bare TIFF ("II"/"MM") or of the first EXIF APP1 of a JPEG; nullopt
-// for anything else (and for a JPEG whose first EXIF APP1 has no TIFF byte-order mark).
+// Where a file keeps its TIFF structure: the whole of a bare TIFF ("II"/"MM"), the first EXIF
+// APP1 of a JPEG, the eXIf chunk of a PNG or the EXIF chunk of a WebP; `crc` is the position
+// of a PNG chunk's CRC over its type and data (0 for the other kinds).
+struct TramoTiff {
+  std::uint64_t inicio = 0, largo = 0;
+  std::uint64_t crc = 0, inicio_crc = 0;
+};
+std::optional<TramoTiff> ubicar_bloque_tiff(Bytes entrada);
+
+// The TIFF block found by ubicar_bloque_tiff; nullopt for anything else (and for a block with
+// no TIFF byte-order mark).
 std::optional<Bloque> buscar_bloque_tiff(Bytes entrada);
 
 // Calls `visitar(const Entrada&)` for the first min(count, kEntradasMaximasIfd) entries of

@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +198,67 @@ TEST(TiffVariantes, CadaTipoLlegaEnSuOrientacionGuardada) {
       ASSERT_TRUE(r) << tipo << " " << o << ": " << r.error();
       EXPECT_TRUE(prueba::iguales(r->imagen, base->imagen)) << tipo << " orientation " << o;
     }
+  }
+}
+
+// One RGBA pixel (then a transparent and an opaque one) in a TIFF with the given alpha kind,
+// as strips (the direct reader) or as tiles in separate planes (libtiff's RGBA reader).
+std::string tiff_con_alfa(std::uint16_t tipo_alfa, bool rgba_libtiff, const std::array<std::uint8_t, 12>& px) {
+  const auto ruta = std::filesystem::temp_directory_path() /
+                    ("quill_codec_" + std::to_string(::getpid()) + "_alfa" + std::to_string(tipo_alfa) + ".tif");
+  TIFF* t = TIFFOpen(ruta.c_str(), "w");
+  EXPECT_NE(t, nullptr);
+  if (!t) return {};
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 3);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &tipo_alfa);
+  if (!rgba_libtiff) {
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFWriteScanline(t, const_cast<std::uint8_t*>(px.data()), 0, 0);
+  } else {
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
+    for (std::uint16_t s = 0; s < 4; ++s) {
+      std::vector<std::uint8_t> plano(16 * 16, 0);
+      for (int x = 0; x < 3; ++x) plano[x] = px[x * 4 + s];
+      TIFFWriteTile(t, plano.data(), 0, 0, 0, s);
+    }
+  }
+  TIFFClose(t);
+  return bytes_y_borrar(ruta);
+}
+
+TEST(TiffVariantes, AlfaLlegaSinPremultiplicar) {
+  // Straight (200, 100, 50) at alpha 128, stored straight or premultiplied ((100, 50, 25) at 128).
+  const std::array<std::uint8_t, 12> recta = {200, 100, 50, 128, 9, 9, 9, 0, 10, 20, 30, 255};
+  const std::array<std::uint8_t, 12> asociada = {100, 50, 25, 128, 0, 0, 0, 0, 10, 20, 30, 255};
+  struct Caso {
+    const char* nombre;
+    std::uint16_t tipo;
+    bool rgba_libtiff;
+    const std::array<std::uint8_t, 12>& px;
+  };
+  const Caso casos[] = {
+      {"recta, directo", EXTRASAMPLE_UNASSALPHA, false, recta},
+      {"asociada, directo", EXTRASAMPLE_ASSOCALPHA, false, asociada},
+      {"recta, lector RGBA", EXTRASAMPLE_UNASSALPHA, true, recta},
+      {"asociada, lector RGBA", EXTRASAMPLE_ASSOCALPHA, true, asociada},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto d = decodificar(tiff_con_alfa(c.tipo, c.rgba_libtiff, c.px));
+    ASSERT_TRUE(d) << d.error();
+    ASSERT_EQ(d->imagen.canales, 4);
+    const auto& m = d->imagen.datos;
+    // Premultiplying to 8 bits loses up to one step of the straight colour.
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[k], recta[k], 1) << k;
+    EXPECT_EQ(m[3], 128);
+    EXPECT_EQ(m[7], 0);
+    for (int k = 8; k < 12; ++k) EXPECT_EQ(m[k], recta[k]) << k;
   }
 }
 

@@ -4,11 +4,13 @@
 #include <random>
 
 #include "codec/base64.hpp"
+#include "codec/codificar.hpp"
 #include "codec/decodificar.hpp"
 #include "comun/json.hpp"
 #include "comun/registro_json.hpp"
 #include "estomago/cargar_foto.hpp"
 #include "estomago/fabrica_fotos.hpp"
+#include "soporte/crc32.hpp"
 #include "soporte/tramo_sin_perdida.hpp"
 #include "estomago/orientacion_jpeg.hpp"
 #include "estomago/preview_jpeg.hpp"
@@ -121,6 +123,66 @@ TEST_F(CargarFoto, SinOrientacionDelContenedorValeLaDeLaPreview) {
     ASSERT_EQ(campos.size(), 1u);
     EXPECT_EQ(copia.substr(campos[0].posicion, 2), std::string("\0\x01", 2));
   }
+}
+
+// A PNG with an eXIf chunk before its image data, its CRC right.
+std::string png_con_exif(const std::string& png, const std::string& tiff) {
+  std::string chunk;
+  for (int i = 3; i >= 0; --i) chunk += static_cast<char>((tiff.size() >> (8 * i)) & 0xFF);
+  const std::string cuerpo = "eXIf" + tiff;
+  const std::uint32_t c = prueba::crc32(cuerpo);
+  chunk += cuerpo;
+  for (int i = 3; i >= 0; --i) chunk += static_cast<char>((c >> (8 * i)) & 0xFF);
+  return png.substr(0, 33) + chunk + png.substr(33);  // after the signature and IHDR
+}
+
+// An extended WebP (VP8X with the EXIF flag) holding the lossless picture and an EXIF chunk.
+std::string webp_con_exif(std::uint32_t ancho, std::uint32_t alto, const std::string& tiff) {
+  const std::string simple = *codec::codificar_webp_sin_perdida(prueba::imagen_prueba(ancho, alto, false));
+  const auto le = [](std::uint32_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+  };
+  std::string cuerpo = "WEBP";
+  cuerpo += "VP8X" + le(10, 4) + std::string(1, '\x08') + std::string(3, '\0') + le(ancho - 1, 3) + le(alto - 1, 3);
+  cuerpo += simple.substr(12);
+  cuerpo += "EXIF" + le(static_cast<std::uint32_t>(tiff.size()), 4) + tiff + (tiff.size() % 2 ? std::string(1, '\0') : "");
+  return "RIFF" + le(static_cast<std::uint32_t>(cuerpo.size()), 4) + cuerpo;
+}
+
+TEST_F(CargarFoto, PngYWebpConOrientacionExifComoLosJpeg) {
+  // Their EXIF orientation reaches the page, and the copy it gets says 1 (a PNG's chunk CRC
+  // written again), so the picture is turned once, by the page.
+  struct Caso {
+    const char* nombre;
+    std::string bytes;
+  };
+  const Caso casos[] = {
+      {"girada.png", png_con_exif(prueba::png_prueba(30, 20), prueba::tiff_exif(6, false))},
+      {"girada.webp", webp_con_exif(30, 20, prueba::tiff_exif(6, true))},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    escribir(dir / c.nombre, c.bytes);
+    auto f = cargar_foto(dir / c.nombre);
+    ASSERT_TRUE(f) << f.error();
+    EXPECT_EQ(f->exif.orientacion, 6);
+    EXPECT_EQ((std::pair{f->ancho, f->alto}), (std::pair{30u, 20u}));
+    const std::string copia = contenido(f->data_url).bytes;
+    const auto campos = campos_orientacion(copia);
+    ASSERT_EQ(campos.size(), 1u);
+    const bool be = campos[0].big_endian;
+    EXPECT_EQ(copia.substr(campos[0].posicion, 2), std::string(be ? "\0\x01" : "\x01\0", 2));
+    EXPECT_EQ(copia.size(), c.bytes.size());
+    auto d = codec::decodificar(copia);
+    ASSERT_TRUE(d) << d.error();
+    EXPECT_TRUE(d->advertencia.empty()) << d->advertencia;
+  }
+  // Patched, the PNG is byte for byte the one built with orientation 1: value and chunk CRC.
+  std::string copia = png_con_exif(prueba::png_prueba(30, 20), prueba::tiff_exif(6, false));
+  ASSERT_EQ(anular_orientacion(copia), 1u);
+  EXPECT_EQ(copia, png_con_exif(prueba::png_prueba(30, 20), prueba::tiff_exif(1, false)));
 }
 
 TEST_F(CargarFoto, PreviewConMiniaturaExifPropiaDaSuTamanoReal) {

@@ -1,17 +1,8 @@
-// CRC-32 (the PNG and zlib polynomial), for tests that build or patch PNG chunks.
+// CRC-32 (the PNG and zlib polynomial), for tests that build or patch PNG chunks: the
+// program's own.
 #pragma once
-#include <cstdint>
-#include <string_view>
+#include "comun/crc32.hpp"
 
 namespace quill::prueba {
-
-inline std::uint32_t crc32(std::string_view d) {
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char b : d) {
-    c ^= b;
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-  }
-  return ~c;
-}
-
+using quill::crc32;
 }  // namespace quill::prueba

@@ -123,11 +123,12 @@ function restaurarHistorialPersistenteFoto(ruta, nombre, tiempoMs) {
   apiArchivista({ cmd: "historial_cargar", ruta }).catch(() => null).then((r) => {
     if (restauracionPendiente !== pendiente || serie !== serieCargaFoto || fotoActual.ruta !== ruta) return;
     restauracionPendiente = null;
+    const guardado = r && r.ok === true && r.encontrado === true && r.estado && typeof r.estado === "object";
     if (historialUndo.length > 1) {
-      toast(nombre + " · historial guardado no aplicado: ya hay cambios nuevos");
+      if (guardado) toast(nombre + " · historial guardado no aplicado: ya hay cambios nuevos");
       return;
     }
-    if (r && r.ok === true && r.encontrado === true && r.estado && typeof r.estado === "object") {
+    if (guardado) {
       S = fusionarEstadoGuardado(r.estado);
       versionesFoto = Array.isArray(r.versiones) ? r.versiones : [];
       actualizarSelectorVersiones();
