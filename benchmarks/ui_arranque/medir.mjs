@@ -8,6 +8,7 @@ import { spawn } from "node:child_process";
 import { abrirNavegador } from "../../tests/ui/kit/navegador.mjs";
 import { arrancarServidor } from "../../tests/ui/kit/servidor.mjs";
 import { fixturesDir } from "../../tests/ui/kit/rutas.mjs";
+import { jpegEscalado } from "../../tests/ui/kit/imagenes.mjs";
 
 const RONDAS = Number(process.env.QUILL_BENCH_RONDAS || 3);
 const TAMANOS = [["2 MP", 1732, 1155], ["24 MP", 6000, 4000]];
@@ -37,24 +38,11 @@ const ENVOLVER_SUBIDA = `(() => {
 // JPEG photos of the two sizes, drawn from a real photograph by the browser's canvas.
 async function prepararFotos(contexto, dir) {
   const page = await contexto.newPage();
-  const fuente = fs.readFileSync(path.join(fixturesDir, "fotos", "bosque.jpg")).toString("base64");
+  const fuente = fs.readFileSync(path.join(fixturesDir, "fotos", "bosque.jpg"));
   const rutas = [];
   for (const [nombre, w, h] of TAMANOS) {
-    const b64 = await page.evaluate(async ([src, w, h]) => {
-      const img = new Image();
-      img.src = "data:image/jpeg;base64," + src;
-      await img.decode();
-      const c = document.createElement("canvas");
-      c.width = w; c.height = h;
-      c.getContext("2d").drawImage(img, 0, 0, w, h);
-      const blob = await new Promise((r) => c.toBlob(r, "image/jpeg", 0.9));
-      const buf = new Uint8Array(await blob.arrayBuffer());
-      let s = "";
-      for (let i = 0; i < buf.length; i += 0x8000) s += String.fromCharCode.apply(null, buf.subarray(i, i + 0x8000));
-      return btoa(s);
-    }, [fuente, w, h]);
     const ruta = path.join(dir, `bench_${w}x${h}.jpg`);
-    fs.writeFileSync(ruta, Buffer.from(b64, "base64"));
+    fs.writeFileSync(ruta, await jpegEscalado(page, fuente, w, h));
     rutas.push([nombre, ruta]);
   }
   await page.close();

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "comun/archivo.hpp"
+#include "comun/reloj.hpp"
 #include "historial/escaner.hpp"
 #include "historial/textos.hpp"
 #include "plataforma/archivos.hpp"
@@ -39,16 +40,9 @@ Resultado<TextoJson> forma_escrita(std::string_view span, bool canonico) {
   return TextoJson(dump(*v));
 }
 
-std::uint64_t ahora_seg() {
-  const auto s = std::chrono::duration_cast<std::chrono::seconds>(
-                     std::chrono::system_clock::now().time_since_epoch())
-                     .count();
-  return s > 0 ? static_cast<std::uint64_t>(s) : 0;
-}
-
 // Moves an unreadable history file to a fresh name beside it, never over another file.
 Estado apartar(const fs::path& archivo) {
-  return plataforma::apartar_archivo(archivo, archivo.native() + ".ilegible-" + std::to_string(ahora_seg()));
+  return plataforma::apartar_archivo(archivo, archivo.native() + ".ilegible-" + std::to_string(segundos_desde_1970()));
 }
 
 
@@ -174,7 +168,7 @@ Estado historial_guardar(const fs::path& archivo, const std::string& ruta, Valor
   if (ruta.empty()) return exito();
   std::lock_guard l(g_historial_m);
   LecturaHistorial h = cargar(archivo, true);
-  h.mapa.insert_or_assign(ruta, EntradaGuardada{ruta, ahora_seg(), dump(estado), dump(versiones)});
+  h.mapa.insert_or_assign(ruta, EntradaGuardada{ruta, segundos_desde_1970(), dump(estado), dump(versiones)});
   return escribir_y_recordar(archivo, std::move(h));
 }
 

@@ -8,11 +8,6 @@ namespace quill::comandos {
 #define QUILL_PENDIENTE(nombre) \
   Valor nombre(const Valor&, ContextoComandos&) { return comando_desconocido(#nombre); }
 
-QUILL_PENDIENTE(archivista_indexar)
-QUILL_PENDIENTE(archivista_actualizar)
-QUILL_PENDIENTE(archivista_simular_orden)
-QUILL_PENDIENTE(archivista_ejecutar_orden)
-QUILL_PENDIENTE(archivista_deshacer_orden)
 QUILL_PENDIENTE(tamborela_estado)
 QUILL_PENDIENTE(tamborela_transmitir)
 QUILL_PENDIENTE(oxvel_estado)

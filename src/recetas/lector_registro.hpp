@@ -14,6 +14,15 @@
 #include "comun/registro_json.hpp"
 #include "comun/resultado.hpp"
 
+// Assigns the value of a Resultado to `destino`, or returns its error from the enclosing
+// function (which returns a Resultado).
+#define QUILL_PROBAR(destino, expr)      \
+  do {                                   \
+    auto _r = (expr);                    \
+    if (!_r) return Error{_r.error()};   \
+    destino = std::move(*_r);            \
+  } while (0)
+
 namespace quill::recetas {
 
 // Nesting limit of the record readers (unknown members included).

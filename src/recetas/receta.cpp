@@ -23,13 +23,6 @@ constexpr std::string_view kCamposSaturacion[] = {
     "saturacion_oklch", "vibrance", "luminancia_piel", "proteccion_piel",
     "bandas_hsl_sat",   "tinte_sombras", "tinte_luces"};
 
-#define QUILL_PROBAR(destino, expr)          \
-  do {                                       \
-    auto _r = (expr);                        \
-    if (!_r) return Error{_r.error()};       \
-    destino = std::move(*_r);                \
-  } while (0)
-
 template <std::size_t N>
 Resultado<std::array<float, N>> arreglo(const Nodo& n, Origen o) {
   auto v = leer_f32s(n, N, o);
@@ -74,7 +67,6 @@ Resultado<RecetaRevelado> leer(const Nodo& n, Origen o) {
   return r;
 }
 
-#undef QUILL_PROBAR
 
 // Floats go into the record as the exact double of the 32-bit value; the record writer
 // prints them back as 32-bit shortest decimals.

@@ -72,6 +72,42 @@ TEST_F(E2e, VentanaConVistaWebSirveLaInterfaz) {
   EXPECT_FALSE(p.termino()) << p.salida();
 }
 
+TEST_F(E2e, ArchivoIndexaReorganizaYDeshace) {
+  Programa p({{"QUILLMERE_MODO_NAVEGADOR", "1"}, {"QUILLMERE_PRUEBA_CAJA", "no"}});
+  ASSERT_TRUE(p.lanzado());
+  const std::uint16_t puerto = p.esperar_puerto();
+  ASSERT_NE(puerto, 0) << p.salida();
+  const fs::path fotos = p.raiz() / "fotos";
+  fs::create_directories(fotos);
+  const std::string bytes = "no es una foto, pero se indexa por su extensión";
+  {
+    std::ofstream(fotos / "a.jpg", std::ios::binary) << bytes;
+  }
+  auto api = [&](const nlohmann::json& pet) {
+    auto r = pedir("127.0.0.1", puerto, post_api(puerto, pet.dump()));
+    EXPECT_TRUE(r && r->estado == 200);
+    return r ? nlohmann::json::parse(r->cuerpo) : nlohmann::json();
+  };
+  const std::string raiz = fotos.string();
+  const auto indice = api({{"cmd", "archivista_indexar"}, {"ruta", raiz}});
+  ASSERT_EQ(indice.at("ok"), true) << indice.dump();
+  EXPECT_EQ(indice.at("resumen").at("total_archivos"), 1);
+  const std::string ruta = indice.at("resumen").at("registros").at(0).at("ruta");
+  EXPECT_EQ(api({{"cmd", "archivista_actualizar"}, {"raiz", raiz}, {"rutas", {ruta}}, {"pedido", "P-1"}}).at("ok"), true);
+  const auto hecho = api({{"cmd", "archivista_ejecutar_orden"}, {"raiz", raiz}, {"estrategia", "cronologica"}});
+  ASSERT_EQ(hecho.at("ok"), true) << hecho.dump();
+  EXPECT_EQ(hecho.at("movidos"), 1);
+  EXPECT_EQ(hecho.at("resumen").at("registros").at(0).at("pedido"), "P-1");
+  EXPECT_FALSE(fs::exists(fotos / "a.jpg"));
+  const auto vuelta = api({{"cmd", "archivista_deshacer_orden"}, {"raiz", raiz}});
+  ASSERT_EQ(vuelta.at("ok"), true) << vuelta.dump();
+  EXPECT_EQ(vuelta.at("restaurados"), 1);
+  EXPECT_EQ(vuelta.at("resumen").at("registros").at(0).at("pedido"), "P-1");
+  std::ifstream f(fotos / "a.jpg", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), bytes);
+  EXPECT_FALSE(p.termino()) << p.salida();
+}
+
 TEST_F(E2e, ModoNavegadorAbreLaDireccionConTokenYSigueSirviendo) {
   Programa p({{"QUILLMERE_MODO_NAVEGADOR", "1"}, {"QUILLMERE_PRUEBA_CAJA", "si"}});
   ASSERT_TRUE(p.lanzado());

@@ -3,6 +3,7 @@
 
 function arrancarCuartoOscuro() {
   try {
+    aplicarFoldTop();
     renderPanelDerecho();
   } catch (e) {
     toast("Error Panel: " + (e && e.message ? e.message : String(e)));

@@ -32,16 +32,15 @@ function mostrarDatosFoto(f) {
 function mostrarPildoraObturador(ex) {
   const pill = document.getElementById("shutterPill");
   if (!pill) return;
-  const n = ex ? Number(ex.disparos_obturador) : 0;
-  if (!ex || !Number.isFinite(n) || n === 0) {
+  const d = cifrasObturador(ex);
+  if (!ex || !d.tiene) {
     pill.style.display = "none";
     pill.onclick = null;
     pill.replaceChildren();
     return;
   }
-  const d = datosObturador(n, ex.vida_util_ref);
   const b = document.createElement("b");
-  b.textContent = d.n;
+  b.textContent = d.nTexto;
   pill.replaceChildren("OBTURADOR ", b, " (" + d.pct + "% usado)");
   pill.style.display = "inline-block";
   pill.style.cursor = "pointer";

@@ -69,11 +69,7 @@ function irAPasoHistorial(idx) {
     const meta = document.getElementById("fotoMetaQuick");
     if (meta) meta.textContent = fotoActual.nombre + " · " + fotoActual.ancho + "×" + fotoActual.alto;
   }
-  actualizarLutCurvas();
-  aplicarDimensionesRotacion();
-  renderGPU();
-  renderPanelDerecho();
-  renderPanelIzquierdo();
+  refrescarTrasReemplazoDeS();
   programarAutoGuardadoHistorial();
   toast("Paso " + idx + ": " + (paso.label || "Ajuste"));
 }
@@ -132,10 +128,7 @@ function restaurarHistorialPersistenteFoto(ruta, nombre, tiempoMs) {
       S = fusionarEstadoGuardado(r.estado);
       versionesFoto = Array.isArray(r.versiones) ? r.versiones : [];
       actualizarSelectorVersiones();
-      actualizarLutCurvas();
-      aplicarDimensionesRotacion();
-      renderGPU();
-      renderPanelDerecho();
+      refrescarTrasReemplazoDeS();
       reiniciarPilaHistorial("Historial restaurado");
       toast(nombre + " · cambios previos restaurados del historial");
     } else {

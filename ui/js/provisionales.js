@@ -11,13 +11,22 @@
  *   Filmstrip and culling:        renderFilmstrip, seleccionarDeCarpeta, navegarCarpeta,
  *                                 toggleCullFlag, toggleComparar2Fotos
  *   Resets:                       resetearRawCompleto, resetearTodo, resetearDisciplina
- *   Develop panels (develop settings): titulos, renderPanelDerecho, renderPanelIzquierdo,
- *                                 activarDisciplina, togglePanelDerecho, togglePanelIzquierdo,
- *                                 onSlider, aplicarRecetaDesdeDruvo, guardarSidecarActual,
+ *   Recipes, looks, export, reports: aplicarRecetaDesdeDruvo, guardarSidecarActual,
  *                                 actualizarCalculoExport, ejecutarExportacion,
  *                                 aplicarAutoAdaptable, toggleQuillBN, aplicarPerfilAdaptable,
- *                                 toggleFoldScope, toggleFoldPerfil, toggleTodasSecciones,
- *                                 abrirFormObturador, capaAgregar
+ *                                 abrirFormObturador, aplicarCuraduriaQuillmere, presetFiltroBN,
+ *                                 redimensionarFotoTrabajo, aplicarTamanoMesa,
+ *                                 agregarMargenFineArt, ejecutarAuditoriaVeedor,
+ *                                 capaAnadirMascaraSvg, construirPanelEstilos
+ *   Canvas tools and instruments: toggleFlag, toggleCuentagotas, toggleSelectorCurva,
+ *                                 iniciarEditorCurvas, presetCurva, reiniciarCanalCurva,
+ *                                 reiniciarTodasCurvas, toggleRecorte, aplicarRecorteActual,
+ *                                 fijarProporcionCrop, invertirOrientacionCrop,
+ *                                 dibujarHistogramaRGB, aplicarViradoInusual,
+ *                                 renderBloqueCapaMonocromo, inicializarMapaColorMonocromo,
+ *                                 inicializarRuedaMonocromo, resetearZoomPan,
+ *                                 animarCortinaHacia, actualizarCursorLienzo
+ *   Archive view:                 construirPanelArchivista
  *   Command bar (assistant):      abrirBarraUniversal
  */
 
@@ -87,8 +96,7 @@ provisional("resetearRawCompleto", function (borrarDisco = true) {
   S = estadoDefecto();
   S.rot90 = ori.rot90;
   S.flipH = ori.flipH;
-  renderGPU();
-  renderPanelDerecho();
+  refrescarTrasReemplazoDeS();
   reiniciarPilaHistorial("RAW Virgen");
   if (borrarDisco && fotoActual.ruta) {
     apiArchivista({ cmd: "historial_borrar", ruta: fotoActual.ruta, borrar_qmv: true }).catch(() => {});
@@ -99,53 +107,6 @@ provisional("resetearTodo", function () { resetearRawCompleto(false); });
 provisional("resetearDisciplina", function () { resetearRawCompleto(false); });
 
 // ---- develop panels
-provisional("titulos", {
-  quillmere: "Quillmere Atelier", exposicion: "Exposición y Luz", saturacion: "Color OKLCH y HSL",
-  curvas: "Curvas de Tonos", nitidez: "Óptica, Nitidez y Ruido", aura: "Atmósfera, Neblina y Grano",
-  encuadre: "Encuadre, Giro y Guías", mascara: "Pincel de Máscara Local", estilos: "Ajustes y Lotes",
-  archivista: "Archivo", telemetria: "Telemetría y Hardware", accesos: "Accesos Rápidos",
-});
-provisional("renderPanelDerecho", function () {
-  const t = document.getElementById("panelTitle");
-  if (t) t.textContent = titulos[disciplinaActual] || disciplinaActual;
-  const body = document.getElementById("panelBody");
-  if (body) body.replaceChildren();
-});
-provisional("renderPanelIzquierdo", function () {});
-provisional("activarDisciplina", function (disc) {
-  disciplinaActual = disc;
-  togglePanelDerecho(true);
-  document.querySelectorAll("#rail .rail-btn[data-disc]").forEach((b) => b.classList.toggle("active", b.dataset.disc === disc));
-  const sw = document.getElementById("modSwitchWrap");
-  const conSwitch = ["exposicion", "saturacion", "curvas", "nitidez", "aura", "mascara"].includes(disc);
-  if (sw) sw.style.display = conSwitch ? "" : "none";
-  const chk = document.getElementById("modSwitchChk");
-  if (chk && conSwitch) chk.checked = S.modActivos[disc] !== false;
-  renderPanelDerecho();
-  renderGPU();
-});
-provisional("togglePanelDerecho", function (forzarAbierto) {
-  const root = document.getElementById("appRoot");
-  if (forzarAbierto === true) root.classList.remove("right-collapsed");
-  else root.classList.toggle("right-collapsed");
-  const b = document.getElementById("btnTogglePanel");
-  if (b) b.style.display = root.classList.contains("right-collapsed") ? "" : "none";
-  setTimeout(() => sincronizarOverlay(), 40);
-});
-provisional("togglePanelIzquierdo", function (forzarAbierto) {
-  const p = document.getElementById("leftPanel");
-  if (forzarAbierto === true) p.classList.remove("collapsed");
-  else p.classList.toggle("collapsed");
-  const b = document.getElementById("btnToggleLeftPanel");
-  if (b) b.classList.toggle("active", !p.classList.contains("collapsed"));
-  setTimeout(() => sincronizarOverlay(), 40);
-});
-provisional("onSlider", function (id, val) {
-  const v = Number(val);
-  if (!Number.isFinite(v)) return;
-  S[id] = v;
-  renderGPU();
-});
 provisional("aplicarRecetaDesdeDruvo", function (r) {
   const num = (x, d) => (typeof x === "number" && Number.isFinite(x) ? x : d);
   S.processVersion = typeof r.process_version === "string" ? r.process_version : "2026.1";
@@ -180,11 +141,61 @@ provisional("ejecutarExportacion", function () {});
 provisional("aplicarAutoAdaptable", function () {});
 provisional("toggleQuillBN", function () {});
 provisional("aplicarPerfilAdaptable", function (id) { S.perfil = id; renderGPU(); registrarHistorial(); });
-provisional("toggleFoldScope", function () {});
-provisional("toggleFoldPerfil", function () {});
-provisional("toggleTodasSecciones", function () {});
 provisional("abrirFormObturador", function () { abrirModal("modalObturador"); });
-provisional("capaAgregar", function () {});
+
+provisional("aplicarCuraduriaQuillmere", function () {});
+provisional("presetFiltroBN", function () { renderGPU(); renderPanelDerecho(); registrarHistorial(); });
+provisional("redimensionarFotoTrabajo", function () {});
+provisional("aplicarTamanoMesa", function () {});
+provisional("agregarMargenFineArt", function () {});
+provisional("ejecutarAuditoriaVeedor", function () {});
+provisional("capaAnadirMascaraSvg", function () {});
+provisional("construirPanelEstilos", function () {});
+
+// ---- canvas tools and instruments
+provisional("toggleFlag", function (nombre) {
+  if (!Object.prototype.hasOwnProperty.call(flags, nombre)) return;
+  flags[nombre] = !flags[nombre];
+  if (nombre === "blinkies") { flags.clipBlancos = flags.blinkies; flags.clipNegros = flags.blinkies; }
+  else if (nombre === "clipBlancos" || nombre === "clipNegros") flags.blinkies = flags.clipBlancos || flags.clipNegros;
+  renderGPU();
+  if (["accesos", "exposicion", "quillmere"].includes(disciplinaActual)) renderPanelDerecho();
+});
+provisional("toggleCuentagotas", function () { modoCuentagotas = !modoCuentagotas; renderPanelDerecho(); });
+provisional("toggleSelectorCurva", function () { modoSelectorCurva = !modoSelectorCurva; renderPanelDerecho(); });
+provisional("iniciarEditorCurvas", function () {});
+provisional("presetCurva", function () {});
+provisional("reiniciarCanalCurva", function () {});
+provisional("reiniciarTodasCurvas", function () {});
+provisional("toggleRecorte", function () { cropRect.activo = !cropRect.activo; renderGPU(); renderPanelDerecho(); });
+provisional("aplicarRecorteActual", function () {});
+provisional("fijarProporcionCrop", function (r, nombre) { cropRect.activo = true; cropRect.presetLabel = nombre; renderGPU(); renderPanelDerecho(); });
+provisional("invertirOrientacionCrop", function () {});
+provisional("dibujarHistogramaRGB", function () {});
+provisional("aplicarViradoInusual", function (id, h, s, color, nombre) {
+  S.bnActivo = true;
+  S.bnVirado = id;
+  S.bnMapaH = h;
+  S.bnMapaS = s;
+  S.bnViradoCustom = color;
+  S.bnViradoInt = Math.max(Number(S.bnViradoInt) || 0, 0.55);
+  renderGPU();
+  renderPanelDerecho();
+  registrarHistorial("Mapa Monocromo: " + nombre);
+});
+provisional("renderBloqueCapaMonocromo", function () { return ""; });
+provisional("inicializarMapaColorMonocromo", function () {});
+provisional("inicializarRuedaMonocromo", function () {});
+provisional("resetearZoomPan", function () { zoomNivel = 1; panX = 0; panY = 0; });
+provisional("animarCortinaHacia", function (pos) {
+  splitState.pos = Math.min(0.98, Math.max(0.02, pos));
+  splitState.target = splitState.pos;
+  renderGPU();
+});
+provisional("actualizarCursorLienzo", function () {});
+
+// ---- archive view
+provisional("construirPanelArchivista", function () {});
 
 // ---- command bar
 provisional("abrirBarraUniversal", function () {});

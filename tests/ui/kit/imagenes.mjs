@@ -74,3 +74,21 @@ export function conOrientacionExif(jpeg, orientacion) {
   cab.writeUInt16BE(cuerpo.length + 2, 2);
   return Buffer.concat([jpeg.subarray(0, 2), cab, cuerpo, jpeg.subarray(2)]);
 }
+
+// A JPEG (quality 0.9) of the JPEG `fuente` (bytes) scaled to w × h by the page's canvas.
+export async function jpegEscalado(page, fuente, w, h) {
+  const b64 = await page.evaluate(async ([src, w, h]) => {
+    const img = new Image();
+    img.src = "data:image/jpeg;base64," + src;
+    await img.decode();
+    const c = document.createElement("canvas");
+    c.width = w; c.height = h;
+    c.getContext("2d").drawImage(img, 0, 0, w, h);
+    const blob = await new Promise((r) => c.toBlob(r, "image/jpeg", 0.9));
+    const buf = new Uint8Array(await blob.arrayBuffer());
+    let s = "";
+    for (let i = 0; i < buf.length; i += 0x8000) s += String.fromCharCode.apply(null, buf.subarray(i, i + 0x8000));
+    return btoa(s);
+  }, [fuente.toString("base64"), w, h]);
+  return Buffer.from(b64, "base64");
+}

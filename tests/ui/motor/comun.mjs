@@ -40,6 +40,7 @@ export function documentoArnes() {
   const lista = [
     `html ${path.join(aqui, "arnes.html")}`,
     `js ${path.join(uiDir, "js/puro/estado_defecto.js")}`,
+    `js ${path.join(uiDir, "js/puro/validar.js")}`,
     `js ${path.join(uiDir, "js/puro/colores.js")}`,
     `js ${path.join(uiDir, "js/puro/orientacion.js")}`,
     `js ${path.join(aqui, "arnes_globales.js")}`,

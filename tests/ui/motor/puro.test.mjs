@@ -11,7 +11,7 @@ import { raiz } from "./comun.mjs";
 
 function cargar() {
   const ctx = vm.createContext({ console });
-  for (const f of ["js/puro/estado_defecto.js", "js/puro/colores.js", "js/puro/orientacion.js",
+  for (const f of ["js/puro/estado_defecto.js", "js/puro/validar.js", "js/puro/colores.js", "js/puro/orientacion.js",
     "motor/js/uniformes.js", "motor/js/curvas_lut.js", "motor/js/unidades.js", "motor/js/percentiles.js",
     "motor/js/raw14.js", "motor/js/overlay.js"]) {
     vm.runInContext(fs.readFileSync(path.join(raiz, "ui", f), "utf8"), ctx, { filename: f });
@@ -60,7 +60,8 @@ test("capas y submáscaras en 8 y 16 ranuras", () => {
   assert.deepEqual(p.uCapasB.slice(4, 8), [0, 0, 0, 0]);
   assert.deepEqual(p.uSubM.slice(8, 12), [1, 0, 1, 0.45]);
   assert.deepEqual(p.uSubG.slice(8, 12), [0.2, 0.5, 0.3, 0.3]);
-  assert.deepEqual(p.uCapasC.slice(0, 12), [0, 2, 0, 0, 2, 1, 1, 0, 3, 0, 0, 0]);
+  // The older single mask carries the layer's invert flag itself; the layer's is not applied again.
+  assert.deepEqual(p.uCapasC.slice(0, 12), [0, 2, 0, 0, 2, 1, 0, 0, 3, 0, 0, 0]);
   assert.equal(empaquetar(undefined).uNumCapas, 0);
 });
 

@@ -1,4 +1,4 @@
-// Orientation table, metadata line, shutter wear, typed numbers and colour helpers.
+// Orientation table, metadata line, typed numbers and colour helpers.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
@@ -18,12 +18,6 @@ test("línea de metadatos de la foto", () => {
   assert.equal(o.lineaMetaFoto("a.jpg", 3000, 2000, "JPG", 200, 41.6), "a.jpg · 3000×2000 · Apaisada (JPG · ISO 200) · 42 ms");
   assert.equal(o.lineaMetaFoto("b.nef", 2000, 3000, "NEF", null, 5), "b.nef · 2000×3000 · Vertical (NEF) · 5 ms");
   assert.equal(o.lineaMetaFoto("c.png", 10, 10, "PNG", undefined, undefined), "c.png · 10×10 · Cuadrada (PNG) · 0 ms");
-});
-
-test("desgaste del obturador", () => {
-  assert.deepEqual(o.datosObturador(50000, undefined, "en-US"), { n: "50,000", pct: "50.0" });
-  assert.deepEqual(o.datosObturador(50000, 0, "en-US"), { n: "50,000", pct: "50.0" });
-  assert.deepEqual(o.datosObturador(123456, 300000, "en-US"), { n: "123,456", pct: "41.2" });
 });
 
 test("números tecleados con coma decimal", () => {

@@ -22,13 +22,6 @@ function lineaMetaFoto(nombre, ancho, alto, formato, iso, tiempoMs) {
   return [String(nombre), ancho + "×" + alto, palabra + " (" + conIso + ")", ms + " ms"].join(" · ");
 }
 
-// Shutter wear: the grouped count and the percentage of the rated life with one decimal
-// (rated life 100000 when missing or zero).
-function datosObturador(disparos, vidaUtil, locale) {
-  const vida = Number(vidaUtil) > 0 ? Number(vidaUtil) : 100000;
-  return { n: Number(disparos).toLocaleString(locale), pct: (Number(disparos) / vida * 100).toFixed(1) };
-}
-
 // A number typed by the user: blanks trimmed, the first decimal comma read as a point; the
 // value when it is finite and above 0, else the fallback.
 function parseNumero(val, fallback) {
@@ -39,5 +32,5 @@ function parseNumero(val, fallback) {
 }
 
 if (typeof module !== "undefined" && module.exports) {
-  module.exports = { ORIENTACION_EXIF, orientacionDesdeExif, lineaMetaFoto, datosObturador, parseNumero };
+  module.exports = { ORIENTACION_EXIF, orientacionDesdeExif, lineaMetaFoto, parseNumero };
 }

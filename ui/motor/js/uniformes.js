@@ -40,7 +40,8 @@ const TONOS_VIRADO = {
 const TIPOS_CAPA_GPU = { color: 0, exposicion: 1, invertir: 2, monocromo: 3 };
 const TIPOS_SUBMASCARA_GPU = { global: 0, luces: 1, sombras: 2, radial: 3, gradiente: 4, pincel: 5 };
 
-// hexToRgbNorm and hslToHexQuill are the shared colour helpers (js/puro/colores.js).
+// hexToRgbNorm and hslToHexQuill are the shared colour helpers (js/puro/colores.js); esFinito
+// and esColorHex the shared checks (js/puro/validar.js).
 
 let defectosUniformesCache = null;
 function defectosUniformes() {
@@ -49,8 +50,6 @@ function defectosUniformes() {
   }
   return defectosUniformesCache;
 }
-
-function esFinito(v) { return typeof v === "number" && Number.isFinite(v); }
 
 // A number of a record, or the fallback when it is missing or not finite.
 function numeroDe(obj, clave, respaldo) {
@@ -65,8 +64,6 @@ function numS(S, clave, respaldo) {
   if (respaldo === undefined) respaldo = defectosUniformes()[clave];
   return numeroDe(S, clave, respaldo);
 }
-
-function esColorHex(v) { return typeof v === "string" && /^#[0-9a-fA-F]{6}$/.test(v); }
 
 // A colour of S as 0..1 components: an empty or malformed text takes the fallback.
 function colorS(S, clave, respaldo) {
@@ -122,12 +119,19 @@ function capaMonocromoGPU(S) {
   };
 }
 
-// The sub-masks of one layer: its list, or its older single mask, or none.
+// A layer of an older state that carries one mask kind instead of a sub-mask list.
+function esCapaMascaraUnica(capa) {
+  return !Array.isArray(capa.mascaras) && typeof capa.mascara === "string" && capa.mascara !== "global";
+}
+
+// The sub-masks of one layer: its list (even empty), or its older single mask, or none. The
+// older mask carries the layer's invert flag, which then no longer applies to the layer
+// (the same picture as after the panel converts it).
 function submascarasDeCapa(capa) {
-  if (Array.isArray(capa.mascaras) && capa.mascaras.length > 0) return capa.mascaras;
-  if (typeof capa.mascara === "string" && capa.mascara !== "global") {
+  if (Array.isArray(capa.mascaras)) return capa.mascaras;
+  if (esCapaMascaraUnica(capa)) {
     return [{
-      tipo: capa.mascara, op: 0, invert: capa.maskInvert, feather: 0.45, rot: 0,
+      tipo: capa.mascara, op: 0, invert: capa.maskInvert === true, feather: 0.45, rot: 0,
       rcx: capa.rcx, rcy: capa.rcy, rrx: capa.rrx, rry: capa.rry,
       gx0: capa.gx0, gy0: capa.gy0, gx1: capa.gx1, gy1: capa.gy1,
     }];
@@ -164,7 +168,7 @@ function empaquetarCapas(capasEstado) {
       G.splice(k * 4, 4, ...geo);
       R[k] = numeroDe(sm, "rot", 0) * GRADOS_A_RAD;
     }
-    C.splice(i * 4, 4, primera, ranura - primera, interruptor(capa.maskInvert), 0);
+    C.splice(i * 4, 4, primera, ranura - primera, esCapaMascaraUnica(capa) ? 0 : interruptor(capa.maskInvert), 0);
   });
   return { uNumCapas: capas.length, uCapasA: A, uCapasB: B, uCapasC: C, uSubM: M, uSubG: G, uSubR: R };
 }
