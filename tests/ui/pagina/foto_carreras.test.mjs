@@ -71,7 +71,10 @@ test("historial que llega tarde para una foto que ya no está se descarta", { sk
 test("una vista previa que no carga devuelve la foto anterior y no guarda nada a su nombre", { skip }, async () => {
   const { page } = await e.pagina({ reloj: true });
   const cmds = registrarComandos(page);
+  await vigilarAtendidos(page);
   await cargar(page, fotoCargada({ ruta: "/tmp/q/buena.jpg", exif: exifVacio({ disparos_obturador: 1000 }) }));
+  // The photo settles first: its stored history answered, no toast of its own still to come.
+  await esperarAtendidos(page, "api historial_cargar");
   await page.evaluate(() => { S.ev = 1.5; registrarHistorial("EV"); });
   await page.evaluate((f) => window.__onFotoCargada(f),
     fotoCargada({ ruta: "/tmp/q/rota.nef", nombre: "rota.nef", es_raw: true, data_url: "data:image/jpeg;base64,AAAA" }));

@@ -2,7 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { entornoPagina, motivoSinServidor } from "../kit/entorno.mjs";
-import { registrarComandos, texto } from "../kit/navegador.mjs";
+import { esperarAtendidos, registrarComandos, texto, vigilarAtendidos } from "../kit/navegador.mjs";
 import { comandoDisponible } from "../kit/servidor.mjs";
 import { fotoCargada } from "../kit/foto.mjs";
 
@@ -96,6 +96,7 @@ test("guardado a los 650 ms del último paso, con la ruta, el estado y las versi
 test("un guardado pendiente va a su propia foto antes de abrir otra; ningún paso cruza fotos", { skip }, async () => {
   const { page } = await e.pagina({ reloj: true });
   const cmds = registrarComandos(page);
+  await vigilarAtendidos(page);
   await cargar(page, fotoCargada({ ruta: "/tmp/q/A.jpg" }));
   await page.evaluate(() => { S.ev = 1.25; registrarHistorial("A1"); });
   await page.clock.runFor(100);
@@ -106,6 +107,8 @@ test("un guardado pendiente va a su propia foto antes de abrir otra; ningún pas
   await page.clock.runFor(2000);
   await cmds.alDia();
   assert.equal(cmds.filter((c) => c.cmd === "historial_guardar").length, 1);
+  // Both stored histories answered (A's is dropped): no toast of theirs still to come.
+  await esperarAtendidos(page, "api historial_cargar", 2);
   const p = await pila(page);
   assert.deepEqual([p.n, p.labels[0]], [1, "RAW inicial"]);
   await page.evaluate(() => deshacerPaso());
