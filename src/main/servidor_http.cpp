@@ -3,16 +3,21 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <list>
 #include <random>
 #include <vector>
 
@@ -23,14 +28,23 @@
 #include "main/despachador.hpp"
 #include "main/solicitud_http.hpp"
 #include "main/textos_shell.hpp"
+#include "plataforma/procesos.hpp"
 
 namespace quill {
 
 namespace {
 
-// Dialogs and exports hold a connection for minutes; past this many, accept waits.
+// Dialogs and exports hold a worker for minutes; complete requests beyond this many wait
+// in line for the next free worker.
 constexpr int kMaxConexiones = 64;
-// Time a client may take to send its request.
+// Request heads are gathered by one poller, so a connection that sends nothing holds no
+// worker. Past this many heads still arriving, the oldest is closed.
+constexpr std::size_t kMaxCabezasPendientes = 1024;
+// Bytes held by heads still arriving, all together; past it the oldest is closed.
+constexpr std::size_t kMaxBytesCabezasPendientes = 64u << 20;
+// Open files the server asks for: the pending heads and the workers' connections.
+constexpr unsigned kArchivosAbiertos = 4096;
+// Time a client may take to send a request body.
 constexpr int kEsperaLecturaSeg = 30;
 // After the reply, unread input is drained for at most this long before closing.
 constexpr int kDrenajeMs = 200;
@@ -38,59 +52,32 @@ constexpr int kDrenajeMs = 200;
 const std::string kHiloServidor = "druvo-servidor-local";
 const std::string kHiloConexion = "druvo-conexion";
 
+using Reloj = std::chrono::steady_clock;
+
 std::string texto_errno(int e) { return std::strerror(e); }
 
-// Byte reader over the socket with an 8 KiB buffer.
+// Body reader over the socket: first the bytes that came with the head, then the socket.
 class Lector {
  public:
-  explicit Lector(int fd) : fd_(fd) {}
-
-  // One line up to and including LF; nullopt on end, error or a line longer than kMaxLinea.
-  std::optional<std::string> linea() {
-    std::string r;
-    for (;;) {
-      if (ini_ == fin_ && !llenar()) {
-        if (r.empty()) return std::nullopt;
-        return r;
-      }
-      const char* b = buf_ + ini_;
-      const void* lf = std::memchr(b, '\n', fin_ - ini_);
-      const std::size_t n = lf ? static_cast<const char*>(lf) - b + 1 : fin_ - ini_;
-      if (r.size() + n > http::kMaxLinea) return std::nullopt;
-      r.append(b, n);
-      ini_ += n;
-      if (lf) return r;
-    }
-  }
+  Lector(int fd, std::string previo) : fd_(fd), previo_(std::move(previo)) {}
 
   // Up to n bytes; fewer when the stream ends or fails first. Grows as bytes arrive.
   std::string cuerpo(std::uint64_t n) {
-    std::string r;
+    std::string r = previo_.substr(0, std::min<std::uint64_t>(previo_.size(), n));
+    previo_.clear();
+    char buf[65536];
     while (r.size() < n) {
-      if (ini_ == fin_ && !llenar()) break;
-      const std::size_t k = std::min<std::uint64_t>(fin_ - ini_, n - r.size());
-      r.append(buf_ + ini_, k);
-      ini_ += k;
+      const ssize_t k = ::recv(fd_, buf, std::min<std::uint64_t>(sizeof buf, n - r.size()), 0);
+      if (k < 0 && errno == EINTR) continue;
+      if (k <= 0) break;
+      r.append(buf, static_cast<std::size_t>(k));
     }
     return r;
   }
 
  private:
-  bool llenar() {
-    for (;;) {
-      const ssize_t k = ::recv(fd_, buf_, sizeof buf_, 0);
-      if (k > 0) {
-        ini_ = 0;
-        fin_ = static_cast<std::size_t>(k);
-        return true;
-      }
-      if (k < 0 && errno == EINTR) continue;
-      return false;
-    }
-  }
   int fd_;
-  char buf_[8192];
-  std::size_t ini_ = 0, fin_ = 0;
+  std::string previo_;
 };
 
 // Head and body in one call, so the two never wait on each other's acknowledgement.
@@ -145,13 +132,18 @@ void cerrar_con_gracia(int fd) {
   ::close(fd);
 }
 
-// Connection workers: started as connections need them, up to kMaxConexiones, and kept
-// waiting for the next connection (a new thread per request costs more than the request).
+// A connection whose head is complete, waiting for a worker.
+struct Solicitud {
+  int fd = -1;
+  http::LectorCabeza cabeza;
+};
+
+// Connection workers: started as complete requests need them, up to kMaxConexiones, and
+// kept waiting for the next one (a new thread per request costs more than the request).
 struct Trabajadores {
   std::mutex m;
-  std::condition_variable hay_trabajo, hay_lugar;
-  std::deque<int> pendientes;
-  int ocupados = 0;  // serving or queued
+  std::condition_variable hay_trabajo;
+  std::deque<Solicitud> pendientes;
   int hilos = 0, libres = 0;
 };
 
@@ -188,22 +180,14 @@ std::string responder_comando(Servidor& s, Lector& lector, std::uint64_t anuncia
   return salida;
 }
 
-void atender(Servidor& s, int fd) {
+void atender(Servidor& s, Solicitud& q) {
+  const int fd = q.fd;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   timeval tv{kEsperaLecturaSeg, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  Lector lector(fd);
-  auto primera = lector.linea();
-  if (!primera || !es_utf8_valido(*primera)) return;
-  http::Cabeceras cab;
-  for (std::size_t i = 0; i < http::kMaxCabeceras + 1; ++i) {
-    auto l = lector.linea();
-    if (!l || !es_utf8_valido(*l)) break;
-    const std::string_view t = http::recortar(*l);
-    if (t.empty()) break;
-    if (i == http::kMaxCabeceras) return;  // too many headers: no reply
-    http::tomar_cabecera(cab, t);
-  }
-  const http::LineaSolicitud sol = http::partir_linea(*primera);
+  Lector lector(fd, q.cabeza.tomar_resto());
+  const http::Cabeceras& cab = q.cabeza.cabeceras();
+  const http::LineaSolicitud sol = http::partir_linea(q.cabeza.primera());
   const http::Ruta ruta = http::elegir_ruta(sol.metodo, sol.camino);
   const http::Veredicto ver = http::verificar_llamador(cab, sol, ruta, s.puerto, s.config.token);
   if (ver != http::Veredicto::Permitido && ver != http::Veredicto::PermitidoConToken) {
@@ -253,32 +237,195 @@ void atender(Servidor& s, int fd) {
   }
 }
 
-void servir(Servidor& s, int fd) {
+void servir(Servidor& s, Solicitud& q) {
   try {
-    atender(s, fd);
+    atender(s, q);
   } catch (...) {
   }
-  cerrar_con_gracia(fd);
+  cerrar_con_gracia(q.fd);
 }
 
 void trabajador(std::shared_ptr<Servidor> s) {
   Trabajadores& t = s->trabajo;
   for (;;) {
-    int fd;
+    Solicitud q;
     {
       std::unique_lock l(t.m);
       ++t.libres;
       t.hay_trabajo.wait(l, [&] { return !t.pendientes.empty(); });
       --t.libres;
-      fd = t.pendientes.front();
+      q = std::move(t.pendientes.front());
       t.pendientes.pop_front();
     }
-    servir(*s, fd);
-    std::lock_guard l(t.m);
-    --t.ocupados;
-    t.hay_lugar.notify_one();
+    servir(*s, q);
   }
 }
+
+// Hands a complete request to a worker, starting one when none is free.
+void entregar(const std::shared_ptr<Servidor>& s, Solicitud q) {
+  Trabajadores& t = s->trabajo;
+  bool nuevo = false;
+  {
+    std::lock_guard l(t.m);
+    t.pendientes.push_back(std::move(q));
+    if (t.libres < static_cast<int>(t.pendientes.size()) && t.hilos < kMaxConexiones) {
+      ++t.hilos;
+      nuevo = true;
+    }
+  }
+  if (nuevo && !lanzar_hilo(kHiloConexion, [s] { trabajador(s); })) {
+    std::optional<Solicitud> aqui;
+    {
+      std::lock_guard l(t.m);
+      --t.hilos;
+      if (t.hilos == 0) {
+        // No worker at all: serve this one here rather than leave it waiting.
+        aqui = std::move(t.pendientes.back());
+        t.pendientes.pop_back();
+      }
+    }
+    if (aqui) servir(*s, *aqui);
+    return;
+  }
+  t.hay_trabajo.notify_one();
+}
+
+// A connection whose head is still arriving.
+struct CabezaEnCamino {
+  int fd = -1;
+  Reloj::time_point limite;
+  std::size_t recibidos = 0;
+  http::LectorCabeza cabeza;
+  std::list<CabezaEnCamino>::iterator yo;  // its own place in the poller's list
+};
+
+// The poller: accepts every connection and gathers request heads, so waiting for a head
+// never holds a worker; a complete head goes to the workers with the bytes read after it.
+class Sondeo {
+ public:
+  Sondeo(int escucha, std::shared_ptr<Servidor> s) : escucha_(escucha), s_(std::move(s)) {
+    espera_ = std::chrono::milliseconds(s_->config.espera_cabeza_ms);
+  }
+
+  [[noreturn]] void correr() {
+    ep_ = ::epoll_create1(EPOLL_CLOEXEC);
+    ::fcntl(escucha_, F_SETFL, ::fcntl(escucha_, F_GETFL) | O_NONBLOCK);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.ptr = nullptr;
+    ::epoll_ctl(ep_, EPOLL_CTL_ADD, escucha_, &ev);
+    epoll_event listos[64];
+    for (;;) {
+      const int n = ::epoll_wait(ep_, listos, 64, espera_ms());
+      for (int i = 0; i < n; ++i) {
+        if (listos[i].data.ptr == nullptr)
+          aceptar();
+        else
+          leer(static_cast<CabezaEnCamino*>(listos[i].data.ptr)->yo);
+      }
+      vencer();
+    }
+  }
+
+ private:
+  using Iter = std::list<CabezaEnCamino>::iterator;
+
+  int espera_ms() const {
+    if (en_camino_.empty()) return -1;
+    Reloj::time_point primero = Reloj::time_point::max();
+    for (const CabezaEnCamino& c : en_camino_) primero = std::min(primero, c.limite);
+    const auto falta = std::chrono::ceil<std::chrono::milliseconds>(primero - Reloj::now()).count();
+    return static_cast<int>(std::clamp<long long>(falta, 0, 60'000));
+  }
+
+  void aceptar() {
+    for (;;) {
+      const int fd = ::accept4(escucha_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          // Out of descriptors: the oldest head still arriving makes room, else wait a moment.
+          if (!en_camino_.empty())
+            cerrar(en_camino_.begin());
+          else
+            ::usleep(10'000);
+        }
+        return;
+      }
+      en_camino_.push_back(CabezaEnCamino{fd, Reloj::now() + espera_, 0, {}, {}});
+      Iter it = std::prev(en_camino_.end());
+      it->yo = it;
+      epoll_event ev{};
+      ev.events = EPOLLIN | EPOLLRDHUP;
+      ev.data.ptr = &*it;
+      if (::epoll_ctl(ep_, EPOLL_CTL_ADD, fd, &ev) != 0) cerrar(it);
+      while (en_camino_.size() > kMaxCabezasPendientes) cerrar(en_camino_.begin());
+    }
+  }
+
+  void leer(Iter it) {
+    char buf[16384];
+    http::LectorCabeza::Paso paso = http::LectorCabeza::Paso::Falta;
+    for (;;) {
+      const ssize_t k = ::recv(it->fd, buf, sizeof buf, 0);
+      if (k > 0) {
+        // The head's time starts again with its first byte.
+        if (it->recibidos == 0) it->limite = Reloj::now() + espera_;
+        it->recibidos += static_cast<std::size_t>(k);
+        bytes_ += static_cast<std::size_t>(k);
+        paso = it->cabeza.recibir(std::string_view(buf, static_cast<std::size_t>(k)));
+        if (paso != http::LectorCabeza::Paso::Falta) break;
+        continue;
+      }
+      if (k < 0 && errno == EINTR) continue;
+      if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (k == 0)
+        paso = it->cabeza.fin_de_envio();
+      else
+        paso = http::LectorCabeza::Paso::Descartar;
+      break;
+    }
+    if (paso == http::LectorCabeza::Paso::Lista) {
+      Solicitud q{it->fd, std::move(it->cabeza)};
+      soltar(it);
+      entregar(s_, std::move(q));
+    } else if (paso == http::LectorCabeza::Paso::Descartar) {
+      cerrar(it);
+    } else {
+      while (bytes_ > kMaxBytesCabezasPendientes && !en_camino_.empty()) cerrar(en_camino_.begin());
+    }
+  }
+
+  // Heads past their time are closed without a reply.
+  void vencer() {
+    const Reloj::time_point ahora = Reloj::now();
+    for (Iter it = en_camino_.begin(); it != en_camino_.end();) {
+      Iter sig = std::next(it);
+      if (it->limite <= ahora) cerrar(it);
+      it = sig;
+    }
+  }
+
+  void cerrar(Iter it) {
+    const int fd = it->fd;
+    soltar(it);
+    ::close(fd);
+  }
+
+  // Forgets a connection without closing it.
+  void soltar(Iter it) {
+    ::epoll_ctl(ep_, EPOLL_CTL_DEL, it->fd, nullptr);
+    bytes_ -= it->recibidos;
+    en_camino_.erase(it);
+  }
+
+  int escucha_;
+  std::shared_ptr<Servidor> s_;
+  std::chrono::milliseconds espera_{};
+  int ep_ = -1;
+  std::list<CabezaEnCamino> en_camino_;  // oldest first
+  std::size_t bytes_ = 0;                // received by the heads in en_camino_
+};
 
 }  // namespace
 
@@ -354,44 +501,9 @@ void bucle_aceptar(Escucha escucha, ContextoComandos ctx, ConfigServidor config)
   s->ctx = std::move(ctx);
   s->config = std::move(config);
   s->puerto = escucha.puerto();
-  Trabajadores& t = s->trabajo;
-  for (;;) {
-    {
-      std::unique_lock l(t.m);
-      t.hay_lugar.wait(l, [&] { return t.ocupados < kMaxConexiones; });
-    }
-    const int fd = ::accept4(escucha.fd(), nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) ::usleep(10'000);
-      continue;
-    }
-    bool nuevo = false;
-    {
-      std::lock_guard l(t.m);
-      ++t.ocupados;
-      t.pendientes.push_back(fd);
-      if (t.libres == 0 && t.hilos < kMaxConexiones) {
-        ++t.hilos;
-        nuevo = true;
-      }
-    }
-    if (nuevo && !lanzar_hilo(kHiloConexion, [s] { trabajador(s); })) {
-      bool aqui = false;
-      {
-        std::lock_guard l(t.m);
-        --t.hilos;
-        if (t.hilos == 0) {
-          // No worker at all: serve this one here rather than leave it waiting.
-          t.pendientes.pop_back();
-          --t.ocupados;
-          aqui = true;
-        }
-      }
-      if (aqui) servir(*s, fd);
-      continue;
-    }
-    t.hay_trabajo.notify_one();
-  }
+  plataforma::ampliar_archivos_abiertos(kArchivosAbiertos);
+  Sondeo sondeo(escucha.fd(), s);
+  sondeo.correr();
 }
 
 bool lanzar_servidor(Escucha escucha, ContextoComandos ctx, ConfigServidor config) {

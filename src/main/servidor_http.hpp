@@ -37,9 +37,14 @@ std::string token_de_lanzamiento();
 struct ConfigServidor {
   std::string token;            // required as cookie quillmere_sesion or query parameter k
   std::string_view documento;   // the interface document, served by reference
+  // Time a client may take to send its request head, counted again from its first byte;
+  // past it the connection is closed without a reply.
+  int espera_cabeza_ms = 10'000;
 };
 
-// The accept loop; never returns. Each connection is served on its own detached thread.
+// The accept loop; never returns. One poller accepts connections and gathers their request
+// heads; each complete request is served by one of at most 64 worker threads (the rest wait
+// in line for a free one).
 [[noreturn]] void bucle_aceptar(Escucha escucha, ContextoComandos ctx, ConfigServidor config);
 
 // Starts bucle_aceptar on the thread "druvo-servidor-local". False when it could not start.

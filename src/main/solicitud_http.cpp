@@ -50,6 +50,82 @@ void tomar_cabecera(Cabeceras& c, std::string_view linea) {
   else if (igual_ascii(nombre, "cookie")) c.cookie = c.cookie ? *c.cookie + "; " + valor : valor;
 }
 
+void LectorCabeza::linea(std::string_view l) {
+  if (!con_primera_) {
+    con_primera_ = true;
+    if (!es_utf8_valido(l)) {
+      paso_ = Paso::Descartar;
+      return;
+    }
+    primera_ = std::string(l);
+    return;
+  }
+  if (!es_utf8_valido(l)) {
+    paso_ = Paso::Lista;
+    return;
+  }
+  const std::string_view t = recortar(l);
+  if (t.empty()) {
+    paso_ = Paso::Lista;
+    return;
+  }
+  if (n_cabeceras_ == kMaxCabeceras) {
+    paso_ = Paso::Descartar;
+    return;
+  }
+  ++n_cabeceras_;
+  tomar_cabecera(cabeceras_, t);
+}
+
+LectorCabeza::Paso LectorCabeza::procesar() {
+  while (paso_ == Paso::Falta) {
+    const std::size_t lf = pendiente_.find('\n', escaneado_);
+    if (lf == std::string::npos) {
+      escaneado_ = pendiente_.size();
+      if (pendiente_.size() - ini_ > kMaxLinea) paso_ = con_primera_ ? Paso::Lista : Paso::Descartar;
+      break;
+    }
+    if (lf + 1 - ini_ > kMaxLinea) {
+      paso_ = con_primera_ ? Paso::Lista : Paso::Descartar;
+      break;
+    }
+    const std::size_t desde = ini_;
+    ini_ = escaneado_ = lf + 1;
+    linea(std::string_view(pendiente_).substr(desde, lf + 1 - desde));
+  }
+  if (paso_ == Paso::Falta && ini_ > 0) {
+    pendiente_.erase(0, ini_);
+    escaneado_ -= ini_;
+    ini_ = 0;
+  }
+  return paso_;
+}
+
+LectorCabeza::Paso LectorCabeza::recibir(std::string_view bytes) {
+  if (paso_ != Paso::Falta) return paso_;
+  pendiente_.append(bytes);
+  return procesar();
+}
+
+LectorCabeza::Paso LectorCabeza::fin_de_envio() {
+  if (paso_ != Paso::Falta) return paso_;
+  // The last bytes without a line feed are one more line.
+  if (ini_ < pendiente_.size()) {
+    const std::string resto = pendiente_.substr(ini_);
+    ini_ = escaneado_ = pendiente_.size();
+    linea(resto);
+  }
+  if (paso_ == Paso::Falta) paso_ = con_primera_ ? Paso::Lista : Paso::Descartar;
+  return paso_;
+}
+
+std::string LectorCabeza::tomar_resto() {
+  std::string r = pendiente_.substr(std::min(ini_, pendiente_.size()));
+  pendiente_.clear();
+  ini_ = escaneado_ = 0;
+  return r;
+}
+
 LineaSolicitud partir_linea(std::string_view linea) {
   LineaSolicitud r;
   int pieza = 0;

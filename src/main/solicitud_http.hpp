@@ -29,6 +29,36 @@ struct Cabeceras {
 // Takes one trimmed, non-empty header line into `c`.
 void tomar_cabecera(Cabeceras& c, std::string_view linea);
 
+// A request head read as its bytes arrive, line by line (LF-ended, each trimmed). The head
+// is complete at the first header line that is empty after trimming, not UTF-8 or longer
+// than kMaxLinea, or when the peer stops sending. The connection is dropped without a reply
+// when no request line comes, the request line is not UTF-8 or longer than kMaxLinea, or
+// more than kMaxCabeceras headers come.
+class LectorCabeza {
+ public:
+  enum class Paso { Falta, Lista, Descartar };
+  // Takes the next bytes; says whether the head is complete.
+  Paso recibir(std::string_view bytes);
+  // The peer sent its last byte: the head is whatever came.
+  Paso fin_de_envio();
+  Paso paso() const { return paso_; }
+  const std::string& primera() const { return primera_; }
+  const Cabeceras& cabeceras() const { return cabeceras_; }
+  // The bytes that came after the head (the start of the body); once the head is complete.
+  std::string tomar_resto();
+
+ private:
+  void linea(std::string_view l);
+  Paso procesar();
+  std::string pendiente_;  // bytes from ini_ on are not yet taken as lines
+  std::size_t ini_ = 0, escaneado_ = 0;
+  bool con_primera_ = false;
+  std::size_t n_cabeceras_ = 0;
+  std::string primera_;
+  Cabeceras cabeceras_;
+  Paso paso_ = Paso::Falta;
+};
+
 struct LineaSolicitud {
   std::string metodo = "GET";
   std::string camino = "/";

@@ -4,8 +4,10 @@
 #include "plataforma/procesos.hpp"
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +61,15 @@ Estado abrir_en_navegador(const std::string& url) {
   auto r = lanzar_programa({comando_navegador(), url});
   if (!r) return error(r.error());
   return exito();
+}
+
+void ampliar_archivos_abiertos(unsigned cuantos) {
+  rlimit l{};
+  if (::getrlimit(RLIMIT_NOFILE, &l) != 0) return;
+  const rlim_t pedido = l.rlim_max == RLIM_INFINITY ? cuantos : std::min<rlim_t>(cuantos, l.rlim_max);
+  if (l.rlim_cur == RLIM_INFINITY || l.rlim_cur >= pedido) return;
+  l.rlim_cur = pedido;
+  (void)::setrlimit(RLIMIT_NOFILE, &l);
 }
 
 }  // namespace quill::plataforma

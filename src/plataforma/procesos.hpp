@@ -20,4 +20,8 @@ std::string comando_navegador();
 // Opens `url` with comando_navegador() as its only argument.
 Estado abrir_en_navegador(const std::string& url);
 
+// Raises this process's soft limit of open files to `cuantos` (never above the hard limit,
+// never lowering it). Failures are ignored.
+void ampliar_archivos_abiertos(unsigned cuantos);
+
 }  // namespace quill::plataforma

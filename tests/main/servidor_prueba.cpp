@@ -1,10 +1,18 @@
 // The real server on loopback: one request per connection, raw bytes in and out.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "comun/json.hpp"
 #include "main/servidor_http.hpp"
+#include "plataforma/dialogos.hpp"
+#include "plataforma/procesos.hpp"
 #include "soporte/cliente_http.hpp"
 
 using namespace quill;
@@ -17,11 +25,11 @@ const std::string kDocumento = "<!DOCTYPE html><p>documento</p>";
 struct Servidor {
   std::uint16_t puerto = 0;
   ContextoComandos ctx = contexto_nuevo();
-  Servidor() {
+  explicit Servidor(int espera_cabeza_ms = 10'000) {
     auto e = abrir_escucha();
     EXPECT_TRUE(e.ok());
     puerto = e->puerto();
-    EXPECT_TRUE(lanzar_servidor(std::move(*e), ctx, ConfigServidor{kToken, kDocumento}));
+    EXPECT_TRUE(lanzar_servidor(std::move(*e), ctx, ConfigServidor{kToken, kDocumento, espera_cabeza_ms}));
   }
   std::string host() const { return "Host: 127.0.0.1:" + std::to_string(puerto) + "\r\n"; }
   std::string pedir(const std::string& bytes, bool cerrar = false) const {
@@ -33,6 +41,33 @@ struct Servidor {
                  "\r\n" + extra + "\r\n" + cuerpo);
   }
 };
+
+// A connection that sends `bytes` (part of a head) and then nothing.
+int conexion_muda(std::uint16_t puerto, std::string_view bytes) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(puerto);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  if (!bytes.empty()) {
+    EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+  }
+  return fd;
+}
+
+// Waits for the server to close the connection: true when it ended without a reply byte.
+bool cerrada_sin_respuesta(int fd, int espera_ms) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, espera_ms) <= 0) return false;
+  char c;
+  return ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
+}
+
+bool sigue_abierta(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 0;
+}
 
 std::string cuerpo_de(const std::string& r) { return r.substr(r.find("\r\n\r\n") + 4); }
 Valor json_de(const std::string& r) { return *parsear_valor(cuerpo_de(r)); }
@@ -147,4 +182,86 @@ TEST(ServidorHttp, RecuerdaElPuerto) {
   ASSERT_TRUE(tercera.ok());
   EXPECT_NE(tercera->puerto(), primero);
   std::filesystem::remove_all(dir);
+}
+
+// Connections that send part of a head and then nothing hold no worker: with a thousand of
+// them open, the page's command and a full-size RAW frame still answer at once. Past 1,024
+// heads still arriving, the oldest is closed.
+TEST(ServidorHttp, ConexionesCallandoNoFrenanLaPagina) {
+  plataforma::ampliar_archivos_abiertos(8192);
+  rlimit l{};
+  ::getrlimit(RLIMIT_NOFILE, &l);
+  if (l.rlim_cur < 2300) GTEST_SKIP() << "el límite de archivos abiertos (" << l.rlim_cur << ") no deja abrir 2.300";
+  Servidor s(600'000);
+  {
+    std::lock_guard g(s.ctx.frame->m);
+    FrameRaw14 f;
+    f.ancho = 1800;
+    f.alto = 1200;
+    f.pixeles_rgba.assign(std::size_t{1800} * 1200 * 4, 0.5f);
+    s.ctx.frame->frame = std::move(f);
+    s.ctx.frame->serie = 1;
+  }
+  std::vector<int> mudas;
+  for (int i = 0; i < 1000; ++i) mudas.push_back(conexion_muda(s.puerto, "POST /api HTTP/1.1\r\n"));
+  EXPECT_EQ(json_de(s.post(R"({"cmd":"listo"})"))["ok"], true);
+  const std::string frame = s.pedir("GET /api/raw14_frame HTTP/1.1\r\nCookie: quillmere_sesion=tok123\r\n\r\n");
+  ASSERT_EQ(frame.rfind("HTTP/1.1 200", 0), 0u);
+  EXPECT_EQ(cuerpo_de(frame).size(), 34'560'000u);
+  for (int i = 0; i < 30; ++i) mudas.push_back(conexion_muda(s.puerto, ""));
+  // 1,030 waiting: the six oldest make room; the newest still waits.
+  EXPECT_TRUE(cerrada_sin_respuesta(mudas.front(), 10'000));
+  EXPECT_TRUE(sigue_abierta(mudas.back()));
+  for (int fd : mudas) ::close(fd);
+}
+
+// A head that does not complete in time is closed without a reply, counted from accept for
+// a silent connection and from the first byte for one that sent part of its head.
+TEST(ServidorHttp, CabezaIncompletaSeCierraASuTiempo) {
+  Servidor s(300);
+  const int muda = conexion_muda(s.puerto, "");
+  const int a_medias = conexion_muda(s.puerto, "POST /api HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  EXPECT_TRUE(cerrada_sin_respuesta(muda, 10'000));
+  EXPECT_TRUE(cerrada_sin_respuesta(a_medias, 10'000));
+  ::close(muda);
+  ::close(a_medias);
+  // A request that completes in time is served as always.
+  EXPECT_EQ(json_de(s.post(R"({"cmd":"listo"})"))["ok"], true);
+}
+
+// With every worker held by an open dialog, the page's next command waits in line for a
+// free worker and is answered; it is never refused.
+TEST(ServidorHttp, ConTodosLosTrabajadoresEnDialogosListoEspera) {
+  std::mutex m;
+  std::condition_variable cambio;
+  int dentro = 0;
+  bool soltar = false;
+  plataforma::fijar_backend_dialogos([&](const plataforma::PeticionDialogo&) -> std::optional<std::string> {
+    std::unique_lock g(m);
+    ++dentro;
+    cambio.notify_all();
+    cambio.wait(g, [&] { return soltar; });
+    return std::nullopt;
+  });
+  Servidor s;
+  std::vector<std::string> respuestas(64);
+  std::vector<std::thread> dialogos;
+  for (int i = 0; i < 64; ++i)
+    dialogos.emplace_back([&, i] { respuestas[i] = s.post(R"({"cmd":"abrir_archivo"})"); });
+  {
+    std::unique_lock g(m);
+    ASSERT_TRUE(cambio.wait_for(g, std::chrono::seconds(60), [&] { return dentro == 64; }));
+  }
+  std::string listo;
+  std::thread pagina([&] { listo = s.post(R"({"cmd":"listo"})"); });
+  {
+    std::lock_guard g(m);
+    soltar = true;
+  }
+  cambio.notify_all();
+  pagina.join();
+  for (auto& h : dialogos) h.join();
+  plataforma::fijar_backend_dialogos(nullptr);
+  EXPECT_EQ(json_de(listo)["ok"], true);
+  for (const std::string& r : respuestas) EXPECT_EQ(json_de(r)["cancelado"], true);
 }

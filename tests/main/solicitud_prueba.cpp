@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "main/solicitud_http.hpp"
 
 using namespace quill::http;
@@ -103,4 +106,61 @@ TEST(SolicitudHttp, VerificacionDelLlamador) {
   EXPECT_EQ(veredicto("GET /", {"Cookie: quillmere_sesion=viejo"}), Veredicto::SinSesion);
   // A bare request line carries no token.
   EXPECT_EQ(veredicto("\r\n", {}), Veredicto::SinSesion);
+}
+
+// The head reader gives the same result whether the bytes come at once or one by one.
+TEST(SolicitudHttp, CabezaLeidaPocoAPoco) {
+  using P = LectorCabeza::Paso;
+  const std::string largo(kMaxLinea, 'a');
+  std::string cien, ciento_uno;
+  for (int i = 0; i < 100; ++i) cien += "X-" + std::to_string(i) + ": v\r\n";
+  ciento_uno = cien + "X-100: v\r\n";
+  struct Caso {
+    std::string nombre, bytes;
+    bool fin;          // the peer then stops sending
+    P paso;
+    std::string primera, resto;
+    std::uint64_t longitud;
+  };
+  const std::vector<Caso> casos = {
+      {"completa con cuerpo", "POST /api HTTP/1.1\r\nContent-Length: 3\r\n\r\nabcde", false, P::Lista,
+       "POST /api HTTP/1.1\r\n", "abcde", 3},
+      {"solo LF y blancos", "GET /\nContent-Length: 7\n \t\r\nx", false, P::Lista, "GET /\n", "x", 7},
+      {"sin línea vacía aún", "POST /api HTTP/1.1\r\nHost: a\r\n", false, P::Falta, "POST /api HTTP/1.1\r\n", "", 0},
+      {"nada y cierra", "", true, P::Descartar, "", "", 0},
+      {"línea parcial y cierra", "GET /x", true, P::Lista, "GET /x", "", 0},
+      {"cabecera parcial y cierra", "GET /\r\nContent-Length: 4", true, P::Lista, "GET /\r\n", "", 4},
+      {"primera no UTF-8", "GET /\xff\r\n\r\n", false, P::Descartar, "", "", 0},
+      {"primera demasiado larga", largo + "\n", false, P::Descartar, "", "", 0},
+      {"primera justo en el tope", largo.substr(1) + "\n\n", false, P::Lista, largo.substr(1) + "\n", "", 0},
+      {"cabecera no UTF-8 termina la cabeza", "GET /\r\nX: \xff\r\nresto", false, P::Lista, "GET /\r\n", "resto", 0},
+      {"cabecera demasiado larga termina la cabeza", "GET /\r\nContent-Length: 2\r\n" + largo + "b", false, P::Lista,
+       "GET /\r\n", largo + "b", 2},
+      {"cien cabeceras", "GET /\r\n" + cien + "\r\n", false, P::Lista, "GET /\r\n", "", 0},
+      {"ciento una", "GET /\r\n" + ciento_uno + "\r\n", false, P::Descartar, "", "", 0},
+  };
+  for (const Caso& k : casos) {
+    for (bool poco_a_poco : {false, true}) {
+      LectorCabeza c;
+      P paso = P::Falta;
+      std::string sin_leer;  // what the server would read from the socket after the head
+      if (poco_a_poco) {
+        for (std::size_t i = 0; i < k.bytes.size() && paso == P::Falta; ++i) {
+          paso = c.recibir(std::string_view(&k.bytes[i], 1));
+          if (paso != P::Falta) sin_leer = k.bytes.substr(i + 1);
+        }
+      } else {
+        paso = c.recibir(k.bytes);
+      }
+      if (k.fin) paso = c.fin_de_envio();
+      SCOPED_TRACE(k.nombre + (poco_a_poco ? " (byte a byte)" : ""));
+      ASSERT_EQ(paso, k.paso);
+      if (paso == P::Descartar) continue;
+      EXPECT_EQ(c.primera(), k.primera);
+      EXPECT_EQ(c.cabeceras().longitud, k.longitud);
+      if (paso == P::Lista) {
+        EXPECT_EQ(c.tomar_resto() + sin_leer, k.resto);
+      }
+    }
+  }
 }
