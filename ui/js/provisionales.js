@@ -15,14 +15,6 @@
  *                                 redimensionarFotoTrabajo, aplicarTamanoMesa,
  *                                 agregarMargenFineArt, ejecutarAuditoriaVeedor,
  *                                 capaAnadirMascaraSvg, construirPanelEstilos
- *   Canvas tools and instruments: toggleFlag, toggleCuentagotas, toggleSelectorCurva,
- *                                 iniciarEditorCurvas, presetCurva, reiniciarCanalCurva,
- *                                 reiniciarTodasCurvas, toggleRecorte, aplicarRecorteActual,
- *                                 fijarProporcionCrop, invertirOrientacionCrop,
- *                                 dibujarHistogramaRGB, aplicarViradoInusual,
- *                                 renderBloqueCapaMonocromo, inicializarMapaColorMonocromo,
- *                                 inicializarRuedaMonocromo, resetearZoomPan,
- *                                 animarCortinaHacia, actualizarCursorLienzo
  *   Archive view:                 construirPanelArchivista
  *   Command bar (assistant):      abrirBarraUniversal
  */
@@ -127,48 +119,6 @@ provisional("agregarMargenFineArt", function () {});
 provisional("ejecutarAuditoriaVeedor", function () {});
 provisional("capaAnadirMascaraSvg", function () {});
 provisional("construirPanelEstilos", function () {});
-
-// ---- canvas tools and instruments
-provisional("toggleFlag", function (nombre) {
-  if (!Object.prototype.hasOwnProperty.call(flags, nombre)) return;
-  flags[nombre] = !flags[nombre];
-  if (nombre === "blinkies") { flags.clipBlancos = flags.blinkies; flags.clipNegros = flags.blinkies; }
-  else if (nombre === "clipBlancos" || nombre === "clipNegros") flags.blinkies = flags.clipBlancos || flags.clipNegros;
-  renderGPU();
-  if (["accesos", "exposicion", "quillmere"].includes(disciplinaActual)) renderPanelDerecho();
-});
-provisional("toggleCuentagotas", function () { modoCuentagotas = !modoCuentagotas; renderPanelDerecho(); });
-provisional("toggleSelectorCurva", function () { modoSelectorCurva = !modoSelectorCurva; renderPanelDerecho(); });
-provisional("iniciarEditorCurvas", function () {});
-provisional("presetCurva", function () {});
-provisional("reiniciarCanalCurva", function () {});
-provisional("reiniciarTodasCurvas", function () {});
-provisional("toggleRecorte", function () { cropRect.activo = !cropRect.activo; renderGPU(); renderPanelDerecho(); });
-provisional("aplicarRecorteActual", function () {});
-provisional("fijarProporcionCrop", function (r, nombre) { cropRect.activo = true; cropRect.presetLabel = nombre; renderGPU(); renderPanelDerecho(); });
-provisional("invertirOrientacionCrop", function () {});
-provisional("dibujarHistogramaRGB", function () {});
-provisional("aplicarViradoInusual", function (id, h, s, color, nombre) {
-  S.bnActivo = true;
-  S.bnVirado = id;
-  S.bnMapaH = h;
-  S.bnMapaS = s;
-  S.bnViradoCustom = color;
-  S.bnViradoInt = Math.max(Number(S.bnViradoInt) || 0, 0.55);
-  renderGPU();
-  renderPanelDerecho();
-  registrarHistorial("Mapa Monocromo: " + nombre);
-});
-provisional("renderBloqueCapaMonocromo", function () { return ""; });
-provisional("inicializarMapaColorMonocromo", function () {});
-provisional("inicializarRuedaMonocromo", function () {});
-provisional("resetearZoomPan", function () { zoomNivel = 1; panX = 0; panY = 0; });
-provisional("animarCortinaHacia", function (pos) {
-  splitState.pos = Math.min(0.98, Math.max(0.02, pos));
-  splitState.target = splitState.pos;
-  renderGPU();
-});
-provisional("actualizarCursorLienzo", function () {});
 
 // ---- archive view
 provisional("construirPanelArchivista", function () {});
