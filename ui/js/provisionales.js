@@ -8,13 +8,10 @@
  *   Filmstrip and culling:        renderFilmstrip, seleccionarDeCarpeta, navegarCarpeta,
  *                                 toggleCullFlag, toggleComparar2Fotos
  *   Resets:                       resetearRawCompleto, resetearTodo, resetearDisciplina
- *   Recipes, looks, export, reports: aplicarRecetaDesdeDruvo, guardarSidecarActual,
- *                                 actualizarCalculoExport, ejecutarExportacion,
- *                                 aplicarAutoAdaptable, toggleQuillBN, aplicarPerfilAdaptable,
- *                                 abrirFormObturador, aplicarCuraduriaQuillmere, presetFiltroBN,
- *                                 redimensionarFotoTrabajo, aplicarTamanoMesa,
+ *   Export, reports:              actualizarCalculoExport, ejecutarExportacion,
+ *                                 abrirFormObturador, redimensionarFotoTrabajo, aplicarTamanoMesa,
  *                                 agregarMargenFineArt, ejecutarAuditoriaVeedor,
- *                                 capaAnadirMascaraSvg, construirPanelEstilos
+ *                                 capaAnadirMascaraSvg
  *   Archive view:                 construirPanelArchivista
  *   Command bar (assistant):      abrirBarraUniversal
  */
@@ -75,29 +72,6 @@ provisional("resetearTodo", function () { resetearRawCompleto(false); });
 provisional("resetearDisciplina", function () { resetearRawCompleto(false); });
 
 // ---- develop panels
-provisional("aplicarRecetaDesdeDruvo", function (r) {
-  const num = (x, d) => (typeof x === "number" && Number.isFinite(x) ? x : d);
-  S.processVersion = typeof r.process_version === "string" ? r.process_version : "2026.1";
-  S.ev = num(r.exposicion_ev, S.ev);
-  S.luces = num(r.recuperacion_luces, S.luces);
-  S.sombras = num(r.sombras, S.sombras);
-  S.temp = num(r.temperatura_norm, S.temp);
-  S.matiz = num(r.matiz_norm, S.matiz);
-  const sat = r.saturacion && typeof r.saturacion === "object" ? r.saturacion : {};
-  S.satOklch = num(sat.saturacion_oklch, S.satOklch);
-  S.vibrance = num(sat.vibrance, S.vibrance);
-  S.pielLuma = num(sat.luminancia_piel, S.pielLuma);
-  S.pielProt = num(sat.proteccion_piel, S.pielProt);
-  if (Array.isArray(sat.bandas_hsl_sat)) sat.bandas_hsl_sat.slice(0, 8).forEach((v, i) => { S.hsl[i] = num(v, S.hsl[i]); });
-  S.auraInt = num(r.aura_intensidad, S.auraInt);
-  S.ruidoLuma = num(r.reduccion_ruido_luma, S.ruidoLuma);
-  S.ruidoCroma = num(r.reduccion_ruido_croma, S.ruidoCroma);
-  renderGPU();
-  renderPanelDerecho();
-});
-provisional("guardarSidecarActual", function () {
-  if (!fotoActual.ruta) { toast("Primero abrí una foto para guardar su receta .qmv"); return; }
-});
 provisional("actualizarCalculoExport", function () {
   const w = parseNumero(document.getElementById("expAncho").value, fotoActual.ancho);
   const h = parseNumero(document.getElementById("expAlto").value, fotoActual.alto);
@@ -106,19 +80,13 @@ provisional("actualizarCalculoExport", function () {
   return { pw, ph };
 });
 provisional("ejecutarExportacion", function () {});
-provisional("aplicarAutoAdaptable", function () {});
-provisional("toggleQuillBN", function () {});
-provisional("aplicarPerfilAdaptable", function (id) { S.perfil = id; renderGPU(); registrarHistorial(); });
 provisional("abrirFormObturador", function () { abrirModal("modalObturador"); });
 
-provisional("aplicarCuraduriaQuillmere", function () {});
-provisional("presetFiltroBN", function () { renderGPU(); renderPanelDerecho(); registrarHistorial(); });
 provisional("redimensionarFotoTrabajo", function () {});
 provisional("aplicarTamanoMesa", function () {});
 provisional("agregarMargenFineArt", function () {});
 provisional("ejecutarAuditoriaVeedor", function () {});
 provisional("capaAnadirMascaraSvg", function () {});
-provisional("construirPanelEstilos", function () {});
 
 // ---- archive view
 provisional("construirPanelArchivista", function () {});
