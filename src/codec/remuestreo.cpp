@@ -102,13 +102,44 @@ Pesos calcular_pesos(std::uint32_t n_entrada, std::uint32_t n_salida, const Dato
   return p;
 }
 
+// Rows of the source as the view sees them: turned row r starts at sample inicio(r) and its
+// pixels are `paso` samples apart (a source row, or a source column after an odd turn).
+struct FilasVista {
+  std::ptrdiff_t origen, salto_fila, paso;
+  std::ptrdiff_t inicio(std::uint32_t r) const { return origen + static_cast<std::ptrdiff_t>(r) * salto_fila; }
+};
+
+FilasVista filas_vista(const Imagen& img, Giro g) {
+  const std::uint32_t wt = g.ancho_de(img.ancho, img.alto), ht = g.alto_de(img.ancho, img.alto);
+  const auto fila = static_cast<std::ptrdiff_t>(img.muestras_por_fila());
+  const auto ch = static_cast<std::ptrdiff_t>(img.canales);
+  // Sample offset of the source pixel behind turned pixel (x, y): the mirrors undone first
+  // (they act in the turned frame), then the quarter turns.
+  auto desplazamiento = [&](std::int64_t x, std::int64_t y) {
+    if (g.espejo_h) x = std::int64_t{wt} - 1 - x;
+    if (g.espejo_v) y = std::int64_t{ht} - 1 - y;
+    std::int64_t sx = x, sy = y;
+    switch (g.cuartos & 3) {
+      case 1: sx = y; sy = std::int64_t{img.alto} - 1 - x; break;
+      case 2: sx = std::int64_t{img.ancho} - 1 - x; sy = std::int64_t{img.alto} - 1 - y; break;
+      case 3: sx = std::int64_t{img.ancho} - 1 - y; sy = x; break;
+      default: break;
+    }
+    return static_cast<std::ptrdiff_t>(sy) * fila + static_cast<std::ptrdiff_t>(sx) * ch;
+  };
+  const std::ptrdiff_t o = desplazamiento(0, 0);
+  return {o, ht > 1 ? desplazamiento(0, 1) - o : 0, wt > 1 ? desplazamiento(1, 0) - o : ch};
+}
+
 template <class T>
-void remuestrear(const Imagen& origen, Imagen& destino, const Pesos& pv, const Pesos& ph) {
+void remuestrear(const Imagen& origen, const FilasVista& vista, std::uint32_t ancho_visto, Imagen& destino,
+                 const Pesos& pv, const Pesos& ph) {
   const T* in = reinterpret_cast<const T*>(origen.datos.data());
   T* out = reinterpret_cast<T*>(destino.datos.data());
   const std::size_t ch = origen.canales;
-  const std::size_t fila_in = origen.muestras_por_fila();
+  const std::size_t fila_in = std::size_t{ancho_visto} * ch;
   const std::size_t fila_out = destino.muestras_por_fila();
+  const bool contigua = vista.paso == static_cast<std::ptrdiff_t>(ch);
   const float maximo = origen.bits == 16 ? 65535.0f : 255.0f;
   // Rows per worker: at least 8, and enough multiply-adds that waking a worker pays (a small
   // proxy is faster on the calling thread alone).
@@ -123,9 +154,16 @@ void remuestrear(const Imagen& origen, Imagen& destino, const Pesos& pv, const P
       std::fill(fila.begin(), fila.end(), 0.0f);
       const float* wv = pv.pesos.data() + pv.desplazamiento[y];
       for (std::uint32_t k = 0; k < pv.cuenta[y]; ++k) {
-        const T* r = in + (pv.inicio[y] + k) * fila_in;
+        const T* r = in + vista.inicio(pv.inicio[y] + k);
         const float w = wv[k];
-        for (std::size_t i = 0; i < fila_in; ++i) fila[i] += w * static_cast<float>(r[i]);
+        if (contigua) {
+          for (std::size_t i = 0; i < fila_in; ++i) fila[i] += w * static_cast<float>(r[i]);
+        } else {
+          for (std::size_t x = 0; x < ancho_visto; ++x) {
+            const T* px = r + static_cast<std::ptrdiff_t>(x) * vista.paso;
+            for (std::size_t c = 0; c < ch; ++c) fila[x * ch + c] += w * static_cast<float>(px[c]);
+          }
+        }
       }
       // Horizontal pass, clamp, round half away from zero.
       T* o = out + y * fila_out;
@@ -143,32 +181,56 @@ void remuestrear(const Imagen& origen, Imagen& destino, const Pesos& pv, const P
   });
 }
 
+// The view's pixels moved one by one into a new picture of the turned size.
+Resultado<Imagen> copiar_girado(const Imagen& img, Giro g) {
+  const std::uint32_t wt = g.ancho_de(img.ancho, img.alto), ht = g.alto_de(img.ancho, img.alto);
+  auto destino = crear_imagen(wt, ht, img.canales, img.bits, true);
+  if (!destino) return error(destino.error());
+  const FilasVista v = filas_vista(img, g);
+  const std::size_t bm = img.bytes_por_muestra(), px = img.canales * bm;
+  en_paralelo(ht, 64, [&](std::size_t desde, std::size_t hasta) {
+    for (std::size_t y = desde; y < hasta; ++y) {
+      const std::uint8_t* r = img.datos.data() + v.inicio(static_cast<std::uint32_t>(y)) * static_cast<std::ptrdiff_t>(bm);
+      std::uint8_t* o = destino->datos.data() + y * destino->bytes_por_fila();
+      for (std::uint32_t x = 0; x < wt; ++x)
+        std::copy_n(r + static_cast<std::ptrdiff_t>(x) * v.paso * static_cast<std::ptrdiff_t>(bm), px, o + std::size_t{x} * px);
+    }
+  });
+  return destino;
+}
+
 }  // namespace
 
-static Resultado<Imagen> redimensionar_sin_excepciones(const Imagen& img, std::uint32_t ancho,
-                                                       std::uint32_t alto, Filtro filtro,
-                                                       PesosFiltro modo) {
+static Resultado<Imagen> redimensionar_sin_excepciones(const Imagen& img, Giro giro, std::uint32_t ancho,
+                                                       std::uint32_t alto, Filtro filtro, PesosFiltro modo) {
   if (ancho == 0 || alto == 0) return error(rellenar(textos::kRemuestreoDestino, ancho, alto));
   if (img.ancho == 0 || img.alto == 0) return error(rellenar(textos::kTamanoCero, img.ancho, img.alto));
   if (img.datos.size() < img.bytes_por_fila() * img.alto) return error(textos::kDatosCortos);
-  if (img.ancho == ancho && img.alto == alto) return img;
+  const std::uint32_t wt = giro.ancho_de(img.ancho, img.alto), ht = giro.alto_de(img.ancho, img.alto);
+  if (wt == ancho && ht == alto) return giro.identidad() ? Resultado<Imagen>(img) : copiar_girado(img, giro);
   auto destino = crear_imagen(ancho, alto, img.canales, img.bits, true);
   if (!destino) return error(destino.error());
   const DatosFiltro& f = datos_filtro(filtro);
   const auto pesos = modo == PesosFiltro::f32 ? calcular_pesos<float> : calcular_pesos<double>;
-  const Pesos pv = pesos(img.alto, alto, f);
-  const Pesos ph = pesos(img.ancho, ancho, f);
+  const Pesos pv = pesos(ht, alto, f);
+  const Pesos ph = pesos(wt, ancho, f);
+  const FilasVista vista = filas_vista(img, giro);
   if (img.bits == 16)
-    remuestrear<std::uint16_t>(img, *destino, pv, ph);
+    remuestrear<std::uint16_t>(img, vista, wt, *destino, pv, ph);
   else
-    remuestrear<std::uint8_t>(img, *destino, pv, ph);
+    remuestrear<std::uint8_t>(img, vista, wt, *destino, pv, ph);
   return destino;
 }
 
 Resultado<Imagen> redimensionar(const Imagen& img, std::uint32_t ancho, std::uint32_t alto, Filtro filtro,
                                 PesosFiltro pesos) {
+  return redimensionar_girado(img, Giro{}, ancho, alto, filtro, pesos);
+}
+
+Resultado<Imagen> redimensionar_girado(const Imagen& img, Giro giro, std::uint32_t ancho, std::uint32_t alto,
+                                       Filtro filtro, PesosFiltro pesos) {
   try {
-    return redimensionar_sin_excepciones(img, ancho, alto, filtro, pesos);
+    return redimensionar_sin_excepciones(img, giro, ancho, alto, filtro, pesos);
   } catch (const std::bad_alloc&) {
     return error(textos::kSinMemoria);
   }

@@ -21,10 +21,27 @@ enum class PesosFiltro {
         // whose stored values were made this way; the two differ in some bytes of many sizes
 };
 
+// The source seen turned by `cuartos` clockwise quarter turns and then mirrored in the turned
+// frame (left-right, top-bottom): the develop view's own order. The resampler reads the source
+// through this index arithmetic; no turned copy is made.
+struct Giro {
+  std::uint8_t cuartos = 0;  // 0..3
+  bool espejo_h = false, espejo_v = false;
+  bool identidad() const { return (cuartos & 3) == 0 && !espejo_h && !espejo_v; }
+  // Width and height of a w x h source seen through the view.
+  std::uint32_t ancho_de(std::uint32_t w, std::uint32_t h) const { return (cuartos & 1) ? h : w; }
+  std::uint32_t alto_de(std::uint32_t w, std::uint32_t h) const { return (cuartos & 1) ? w : h; }
+};
+
 // Resamples to exactly ancho x alto (aspect not kept). When downscaling the kernel is widened
 // by the scale ratio. Same size: a copy. Error: zero or over-limit target, empty source.
 Resultado<Imagen> redimensionar(const Imagen& img, std::uint32_t ancho, std::uint32_t alto,
                                 Filtro filtro, PesosFiltro pesos = PesosFiltro::f64);
+
+// The same, of the source seen through `giro` (ancho x alto in the turned orientation). When
+// that is the turned size the pixels are moved exactly, unfiltered.
+Resultado<Imagen> redimensionar_girado(const Imagen& img, Giro giro, std::uint32_t ancho, std::uint32_t alto,
+                                       Filtro filtro, PesosFiltro pesos = PesosFiltro::f64);
 
 inline Resultado<Imagen> redimensionar_lanczos3(const Imagen& img, std::uint32_t ancho,
                                                 std::uint32_t alto) {

@@ -134,7 +134,8 @@ Estado escribir_exportacion(const std::string& destino, std::string_view bytes) 
 Resultado<std::string> exportar_16bit_raw(const std::string& ruta_raw, const std::string& destino,
                                           std::uint8_t tier, const ParamsExportGpu& p, std::uint32_t ancho,
                                           std::uint32_t alto, const std::string& formato,
-                                          TiemposExportacion* tiempos) {
+                                          TiemposExportacion* tiempos, const AjustesSalida& ajustes) {
+  if (auto e = comprobar_tamano_salida(ancho, alto, formato); !e) return Error{e.error()};
   using Reloj = std::chrono::steady_clock;
   const auto t0 = Reloj::now();
   auto ms_desde = [](Reloj::time_point t) { return std::chrono::duration<double, std::milli>(Reloj::now() - t).count(); };
@@ -157,7 +158,8 @@ Resultado<std::string> exportar_16bit_raw(const std::string& ruta_raw, const std
       std::atomic<std::int64_t> revelado_ns{0};
       DestinoFilas filas;
       filas.preparar = [&](std::uint32_t w, std::uint32_t h) {
-        const bool redimensiona = ancho != 0 && alto != 0 && (ancho != w || alto != h);
+        // Turned or resized output is made from the whole quantised frame afterwards.
+        const bool redimensiona = (ancho != 0 && alto != 0 && (ancho != w || alto != h)) || !ajustes.giro.identidad();
         if (salida == Salida::Tiff16 && !redimensiona) {
           if (auto t = codec::TiffEnSitio::crear(w, h, 3, 16)) tiff.emplace(std::move(*t));
         } else {
@@ -200,8 +202,12 @@ Resultado<std::string> exportar_16bit_raw(const std::string& ruta_raw, const std
       tiempos->desempaquetado = t_raw.desempaquetar;
     }
     if (!img) return Error{img.error()};
-    if (!tiff && ancho != 0 && alto != 0 && (ancho != img->ancho || alto != img->alto)) {
-      auto r = codec::redimensionar_lanczos3(*img, ancho, alto);
+    const codec::Giro& giro = ajustes.giro;
+    const std::uint32_t ancho_pedido = ancho != 0 && alto != 0 ? ancho : giro.ancho_de(img->ancho, img->alto);
+    const std::uint32_t alto_pedido = ancho != 0 && alto != 0 ? alto : giro.alto_de(img->ancho, img->alto);
+    if (!tiff && (!giro.identidad() || ancho_pedido != img->ancho || alto_pedido != img->alto)) {
+      // The resize reads the frame through the turn: no turned full-size copy.
+      auto r = codec::redimensionar_girado(*img, giro, ancho_pedido, alto_pedido, codec::Filtro::lanczos3);
       if (!r) return error(std::string(prefijo) + r.error());
       img = std::move(r);
     }
@@ -219,7 +225,7 @@ Resultado<std::string> exportar_16bit_raw(const std::string& ruta_raw, const std
         case Salida::Tiff16: bytes = codec::codificar_tiff(*img); break;
         case Salida::Webp8: bytes = codec::codificar_webp_sin_perdida(*img); break;
         case Salida::Jxl8: bytes = codec::codificar_jxl_sin_perdida(*img); break;
-        case Salida::Jpeg8: bytes = codec::codificar_jpeg(*img, 75); break;
+        case Salida::Jpeg8: bytes = codec::codificar_jpeg(*img, ajustes.calidad); break;
       }
       if (!bytes) return error(std::string(prefijo) + bytes.error());
     }

@@ -8,6 +8,7 @@
 
 #include "codec/imagen.hpp"
 #include "comun/resultado.hpp"
+#include "exportacion/ajustes_salida.hpp"
 #include "exportacion/params_export.hpp"
 
 namespace quill::exportacion {
@@ -18,11 +19,13 @@ struct TiemposExportacion {
   double lectura = 0, desempaquetado = 0, pases = 0, revelado = 0, codificado = 0, escritura = 0;
 };
 
-// Success: the report text; failure: the error text. Never throws.
+// Success: the report text; failure: the error text. Never throws. ancho x alto is the output
+// in the orientation `salida.giro` gives the developed sensor frame (0 x 0: that turned frame's
+// own size); a size over the caps is refused before decoding.
 Resultado<std::string> exportar_16bit_raw(const std::string& ruta_raw, const std::string& destino,
                                           std::uint8_t tier, const ParamsExportGpu& p, std::uint32_t ancho,
                                           std::uint32_t alto, const std::string& formato,
-                                          TiemposExportacion* tiempos = nullptr);
+                                          TiemposExportacion* tiempos = nullptr, const AjustesSalida& salida = {});
 
 // ---- Pieces, for tests ----------------------------------------------------------------
 

@@ -23,23 +23,23 @@ std::uint8_t a_byte(float x) {
 // One row per output format: its encoder, its failure texts and its success text's opening.
 struct Salida {
   std::string_view formato;  // lower-cased `formato`; empty: every other value
-  Resultado<std::string> (*codificar)(const codec::Imagen&);
+  Resultado<std::string> (*codificar)(const codec::Imagen&, int calidad);
   std::string_view error_codificar, error_escribir, informe;
 };
 
 const Salida kSalidas[] = {
-    {"webp", [](const codec::Imagen& i) { return codec::codificar_webp_sin_perdida(i); }, textos::kErrorArchivo,
+    {"webp", [](const codec::Imagen& i, int) { return codec::codificar_webp_sin_perdida(i); }, textos::kErrorArchivo,
      textos::kErrorArchivo, "Exportado "},
-    {"tiff", [](const codec::Imagen& i) { return codec::codificar_tiff(i); }, textos::kErrorArchivo,
+    {"tiff", [](const codec::Imagen& i, int) { return codec::codificar_tiff(i); }, textos::kErrorArchivo,
      textos::kErrorArchivo, "Exportado "},
-    {"tif", [](const codec::Imagen& i) { return codec::codificar_tiff(i); }, textos::kErrorArchivo,
+    {"tif", [](const codec::Imagen& i, int) { return codec::codificar_tiff(i); }, textos::kErrorArchivo,
      textos::kErrorArchivo, "Exportado "},
-    {"png", [](const codec::Imagen& i) { return codec::codificar_png(i); }, textos::kErrorArchivo,
+    {"png", [](const codec::Imagen& i, int) { return codec::codificar_png(i); }, textos::kErrorArchivo,
      textos::kErrorArchivo, "Exportado "},
     // Encoded whole in memory: a file exists only when the encoding succeeded.
-    {"jxl", [](const codec::Imagen& i) { return codec::codificar_jxl_sin_perdida(codec::a_rgb8(i)); },
+    {"jxl", [](const codec::Imagen& i, int) { return codec::codificar_jxl_sin_perdida(codec::a_rgb8(i)); },
      textos::kErrorCodificarJxl, textos::kErrorEscribirJxl, "Exportado JPEG-XL "},
-    {"", [](const codec::Imagen& i) { return codec::codificar_jpeg(codec::a_rgb8(i), 75); }, textos::kErrorJpeg,
+    {"", [](const codec::Imagen& i, int q) { return codec::codificar_jpeg(codec::a_rgb8(i), q); }, textos::kErrorJpeg,
      textos::kErrorJpeg, "Exportado "},
 };
 
@@ -74,7 +74,8 @@ codec::Imagen simular_impresion(const codec::Imagen& img) {
 
 Resultado<std::string> exportar_imagen(const std::string& data_url, const std::string& destino,
                                        std::uint32_t ancho, std::uint32_t alto, const std::string& formato,
-                                       const std::string& espacio) {
+                                       const std::string& espacio, int calidad) {
+  if (auto e = comprobar_tamano_salida(ancho, alto, formato); !e) return Error{e.error()};
   try {
     const auto coma = data_url.find(',');
     const std::string_view carga =
@@ -85,6 +86,8 @@ Resultado<std::string> exportar_imagen(const std::string& data_url, const std::s
     if (!dec) return error(std::string(textos::kErrorBuffer) + dec.error());
     codec::Imagen img = std::move(dec->imagen);
     std::string().swap(*bytes);
+    if (ancho == 0 || alto == 0)
+      if (auto e = comprobar_tamano_salida(img.ancho, img.alto, formato); !e) return Error{e.error()};
     if (ancho != 0 && alto != 0 && (ancho != img.ancho || alto != img.alto)) {
       auto r = codec::redimensionar_lanczos3(img, ancho, alto);
       if (!r) return error(std::string(textos::kErrorBuffer) + r.error());
@@ -94,7 +97,7 @@ Resultado<std::string> exportar_imagen(const std::string& data_url, const std::s
 
     const Salida& salida = salida_de(formato);
     const std::string tam = std::to_string(img.ancho) + "×" + std::to_string(img.alto) + " px · " + espacio + ")";
-    auto datos = salida.codificar(img);
+    auto datos = salida.codificar(img, calidad);
     if (!datos) return error(std::string(salida.error_codificar) + datos.error());
     if (auto e = escribir_exportacion(destino, *datos); !e) return error(std::string(salida.error_escribir) + e.error());
     return std::string(salida.informe) + destino + " (" + tam;

@@ -6,13 +6,15 @@
 
 #include "codec/imagen.hpp"
 #include "comun/resultado.hpp"
+#include "exportacion/ajustes_salida.hpp"
 
 namespace quill::exportacion {
 
 // Success: "Exportado {ruta} ({w}×{h} px · {espacio})" (JPEG XL: "Exportado JPEG-XL …").
+// `calidad` (1..100) is the JPEG encoder's. A size over the caps is refused before decoding.
 Resultado<std::string> exportar_imagen(const std::string& data_url, const std::string& destino,
                                        std::uint32_t ancho, std::uint32_t alto, const std::string& formato,
-                                       const std::string& espacio);
+                                       const std::string& espacio, int calidad = kCalidadJpegDefecto);
 
 // "cmyk" in any ASCII case, exactly four characters.
 bool es_espacio_cmyk(const std::string& espacio);

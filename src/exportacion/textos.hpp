@@ -20,4 +20,9 @@ inline constexpr std::string_view kErrorJpeg = "Error guardando JPEG: ";
 inline constexpr std::string_view kErrorCodificarJxl = "Error codificando JPEG-XL: ";
 inline constexpr std::string_view kErrorEscribirJxl = "Error escribiendo archivo JPEG-XL: ";
 
+// "Tamaño de exportación excesivo: {w} × {h} px (máximo …)".
+inline constexpr std::string_view kTamanoExcesivo = "Tamaño de exportación excesivo: ";
+inline constexpr std::string_view kTamanoMaximo = " (máximo 32768 px por lado y 200 MP)";
+inline constexpr std::string_view kTamanoMaximoWebp = " (máximo 16383 px por lado en WebP y 200 MP)";
+
 }  // namespace quill::exportacion::textos

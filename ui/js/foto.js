@@ -120,9 +120,7 @@ function mostrarFotoCargada(p, img, serie) {
   const meta = document.getElementById("fotoMetaQuick");
   if (meta) meta.textContent = lineaMetaFoto(fotoActual.nombre, cw, ch, fotoActual.formato, iso, p.tiempo_ms);
 
-  const ea = document.getElementById("expAncho"), eh = document.getElementById("expAlto");
-  if (ea) ea.value = String(cw);
-  if (eh) eh.value = String(ch);
+  escribirCamposExport(cw, ch);
   actualizarCalculoExport();
   fotoMostrada = copiaFoto(fotoActual);
   serieFotoMostrada = serie;

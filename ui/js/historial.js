@@ -63,9 +63,7 @@ function irAPasoHistorial(idx) {
     fotoActual.ancho = t.w || fotoActual.ancho;
     fotoActual.alto = t.h || fotoActual.alto;
     subirImagenAGPU(img, fotoActual.ancho, fotoActual.alto);
-    const ea = document.getElementById("expAncho"), eh = document.getElementById("expAlto");
-    if (ea) ea.value = String(fotoActual.ancho);
-    if (eh) eh.value = String(fotoActual.alto);
+    escribirCamposExport(fotoActual.ancho, fotoActual.alto);
     const meta = document.getElementById("fotoMetaQuick");
     if (meta) meta.textContent = fotoActual.nombre + " · " + fotoActual.ancho + "×" + fotoActual.alto;
   }

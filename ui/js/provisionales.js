@@ -8,10 +8,6 @@
  *   Filmstrip and culling:        renderFilmstrip, seleccionarDeCarpeta, navegarCarpeta,
  *                                 toggleCullFlag, toggleComparar2Fotos
  *   Resets:                       resetearRawCompleto, resetearTodo, resetearDisciplina
- *   Export, reports:              actualizarCalculoExport, ejecutarExportacion,
- *                                 abrirFormObturador, redimensionarFotoTrabajo, aplicarTamanoMesa,
- *                                 agregarMargenFineArt, ejecutarAuditoriaVeedor,
- *                                 capaAnadirMascaraSvg
  *   Archive view:                 construirPanelArchivista
  *   Command bar (assistant):      abrirBarraUniversal
  */
@@ -70,23 +66,6 @@ provisional("resetearRawCompleto", function (borrarDisco = true) {
 });
 provisional("resetearTodo", function () { resetearRawCompleto(false); });
 provisional("resetearDisciplina", function () { resetearRawCompleto(false); });
-
-// ---- develop panels
-provisional("actualizarCalculoExport", function () {
-  const w = parseNumero(document.getElementById("expAncho").value, fotoActual.ancho);
-  const h = parseNumero(document.getElementById("expAlto").value, fotoActual.alto);
-  const pw = Math.max(1, Math.round(w)), ph = Math.max(1, Math.round(h));
-  document.getElementById("expResumenPx").textContent = pw + " × " + ph + " px";
-  return { pw, ph };
-});
-provisional("ejecutarExportacion", function () {});
-provisional("abrirFormObturador", function () { abrirModal("modalObturador"); });
-
-provisional("redimensionarFotoTrabajo", function () {});
-provisional("aplicarTamanoMesa", function () {});
-provisional("agregarMargenFineArt", function () {});
-provisional("ejecutarAuditoriaVeedor", function () {});
-provisional("capaAnadirMascaraSvg", function () {});
 
 // ---- archive view
 provisional("construirPanelArchivista", function () {});

@@ -12,6 +12,9 @@ let extFloatLinear = null;          // OES_texture_float_linear, or null: RAW fr
 let extColorFloat = null;           // EXT_color_buffer_float
 let maxTexturaGPU = 4096;
 let contadoresMotor = { dibujos: 0, renders: 0 };
+// While set, renders leave out what only the editing view shows (the brush overlay, the zone
+// map): the export and its preview read such a render.
+let renderLimpio = false;
 
 const UNIDAD_FOTO = 0, UNIDAD_LUT = 1, UNIDAD_MASCARA = 2;
 const CARTA_ANCHO = 1024, CARTA_ALTO = 682, CARTA_COLOR = "#070707";
@@ -119,7 +122,9 @@ function programarSincronizarOverlay(ms) {
   if (typeof sincronizarOverlay === "function") setTimeout(sincronizarOverlay, ms);
 }
 
+// The export dialog's size fields for a w x h pixel picture, in the dialog's unit.
 function escribirCamposExport(w, h) {
+  if (typeof escribirTamanoExportPx === "function") { escribirTamanoExportPx(w, h); return; }
   const a = document.getElementById("expAncho"), b = document.getElementById("expAlto");
   if (a) a.value = String(w);
   if (b) b.value = String(h);
@@ -241,6 +246,7 @@ function entornoRender() {
     cachePercentilesNorm,
     disciplinaActual: typeof disciplinaActual !== "undefined" ? disciplinaActual : "",
     maskTieneTrazos: typeof maskTieneTrazos !== "undefined" && maskTieneTrazos,
+    limpio: renderLimpio,
     anchoBuffer: gl.drawingBufferWidth,
     altoBuffer: gl.drawingBufferHeight,
   };

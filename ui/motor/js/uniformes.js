@@ -198,7 +198,7 @@ function mapearUniformes(S, entorno) {
   const corte = corteRawGPU(S, raw);
   const n = (k, r) => numS(S, k, r);
   const lista4 = (v, d) => [0, 1, 2, 3].map((i) => (Array.isArray(v) && esFinito(v[i]) ? v[i] : d));
-  const overlay = e.disciplinaActual === "mascara" && !!(S && S.maskMostrar) && !!e.maskTieneTrazos;
+  const overlay = !e.limpio && e.disciplinaActual === "mascara" && !!(S && S.maskMostrar) && !!e.maskTieneTrazos;
   const valores = {
     uTex: 0, uLut: 1, uMaskTex: 2,
     uTexSize: [numeroDe(e, "anchoBuffer", 1), numeroDe(e, "altoBuffer", 1)],
@@ -210,7 +210,7 @@ function mapearUniformes(S, entorno) {
     uOptica: [n("nitidez"), n("nitidezMascara"), n("dehaze"), n("vineteo")],
     uExtra: [n("grano"), n("rotFino") * GRADOS_A_RAD, interruptor(S && S.flipH), interruptor(S && S.flipV)],
     uFlags: [interruptor(flags.antesDespues), (flags.clipBlancos ? 1 : 0) + (flags.clipNegros ? 2 : 0),
-      n("zonas") > 0.5 ? 1 : 0, n("rot90")],
+      !e.limpio && n("zonas") > 0.5 ? 1 : 0, n("rot90")],
     uGradeS: listaS(S, "gradeSombras", 3),
     uGradeH: listaS(S, "gradeLuces", 3),
     uMaskAdj1: [n("maskEv"), n("maskSat"), n("maskTemp"), n("maskContraste")],
