@@ -87,7 +87,8 @@ TEST(AjustesSalida, CalidadYGeometriaDesdeLaPeticion) {
   const CasoGiro giros[] = {
       {Valor{{"rot90", 1}, {"flip_h", true}, {"flip_v", false}}, 1, true, false},
       {Valor{{"rot90", 5}}, 1, false, false},
-      {Valor{{"rot90", -1}}, 3, false, false},
+      {Valor{{"rot90", -1}}, 0, false, false},  // int(-0.5) is 0, as the shader reads it
+      {Valor{{"rot90", -2}}, 3, false, false},
       {Valor{{"rot90", 2.6}}, 3, false, false},
       {Valor{{"rot90", "1"}, {"flip_h", 1}, {"flip_v", true}}, 0, false, true},
       {Valor::array({1, true, true}), 0, false, false},
@@ -105,7 +106,7 @@ TEST(AjustesSalida, LimitesDeTamano) {
   struct Caso { std::uint64_t w, h; const char* formato; bool ok; };
   const Caso casos[] = {
       {32768, 6103, "jpg", true},   {32769, 10, "jpg", false},   {10, 32769, "tiff", false},
-      {14143, 14142, "png", true},  {14143, 14143, "png", false}, {16383, 100, "webp", true},
+      {14142, 14142, "png", true},  {14143, 14142, "png", false}, {16383, 100, "webp", true},
       {16384, 100, "WebP", false},  {0, 0, "jpg", true},          {(1ull << 32) + 5, 5, "jpg", false},
   };
   for (const auto& k : casos) {

@@ -6,8 +6,8 @@
 const presetState = {
   filtro: "", cantidad: 1.0, activoNombre: "Ninguno", baseSnap: null, targetSnap: null, hoverSnap: null,
   mostrarGuardar: false, portapapeles: null, gruposAbiertos: { mis: true, bn: true, mono: true, color: false },
-  // The photo the two amount snapshots belong to.
-  rutaSnaps: null,
+  // The photo the two amount snapshots belong to; the preview object in S and its photo.
+  rutaSnaps: null, hoverEstado: null, hoverRuta: null,
 };
 
 const GRUPOS_PRESETS = [
@@ -23,33 +23,46 @@ function snapsCantidadVigentes() {
   return !!(presetState.baseSnap && presetState.targetSnap);
 }
 
-// Puts S back as it was before a hover preview (nothing when none is showing).
+// Puts S back as it was before a hover preview (nothing when none is showing). A preview that
+// S no longer is (undone, replaced, another photo opened) is only forgotten.
 function deshacerVistaPreviaPreset() {
   if (!presetState.hoverSnap) return false;
-  S = presetState.hoverSnap;
+  const vigente = S === presetState.hoverEstado && presetState.hoverRuta === fotoActual.ruta;
+  if (vigente) S = presetState.hoverSnap;
   presetState.hoverSnap = null;
-  return true;
+  presetState.hoverEstado = null;
+  return vigente;
 }
 
 function recordarAntesDeHover() {
-  if (!presetState.hoverSnap) presetState.hoverSnap = clonar(S);
+  if (presetState.hoverSnap && (S !== presetState.hoverEstado || presetState.hoverRuta !== fotoActual.ruta)) {
+    presetState.hoverSnap = null;
+  }
+  if (!presetState.hoverSnap) {
+    presetState.hoverSnap = clonar(S);
+    presetState.hoverRuta = fotoActual.ruta;
+  }
+}
+
+// The preview state now in S.
+function mostrarVistaPrevia(s) {
+  S = s;
+  presetState.hoverEstado = s;
+  renderGPU();
 }
 
 function presetHoverBuiltin(id) {
   const p = presetPorId(id);
   if (!p) return;
   recordarAntesDeHover();
-  S = Object.assign(clonar(presetState.hoverSnap), clonar(p.patch));
-  renderGPU();
+  mostrarVistaPrevia(Object.assign(clonar(presetState.hoverSnap), clonar(p.patch)));
 }
 
 function presetHoverUsuario(idx) {
   const e = estilosGuardados[idx];
   if (!e || !e.receta) return;
   recordarAntesDeHover();
-  S = clonar(presetState.hoverSnap);
-  aplicarRecetaAEstado(S, e.receta);
-  renderGPU();
+  mostrarVistaPrevia(aplicarRecetaAEstado(clonar(presetState.hoverSnap), e.receta));
 }
 
 function presetHoverSalir() {
@@ -58,9 +71,8 @@ function presetHoverSalir() {
 
 // The state a click applies over: the one from before the hover, else the current one.
 function baseDeAplicacion() {
-  const base = clonar(presetState.hoverSnap || S);
-  presetState.hoverSnap = null;
-  return base;
+  deshacerVistaPreviaPreset();
+  return clonar(S);
 }
 
 function fijarObjetivoPreset(base, nombre) {

@@ -60,7 +60,7 @@ function aplicarCuraduria(s, id) {
   return s;
 }
 
-const FILTROS_BN = Object.freeze({
+const MEZCLAS_FILTRO_BN = Object.freeze({
   rojo: { bnRojo: 0.72, bnNaranja: 0.20, bnVerde: 0.15, bnAzul: 0.03 },
   naranja: { bnRojo: 0.45, bnNaranja: 0.55, bnVerde: 0.25, bnAzul: 0.05 },
   verde: { bnRojo: 0.15, bnNaranja: 0.15, bnVerde: 0.70, bnAzul: 0.10 },
@@ -68,7 +68,7 @@ const FILTROS_BN = Object.freeze({
 });
 
 function aplicarFiltroBN(s, nombre) {
-  return Object.assign(s, Object.prototype.hasOwnProperty.call(FILTROS_BN, nombre) ? FILTROS_BN[nombre] : FILTROS_BN.neutro);
+  return Object.assign(s, Object.prototype.hasOwnProperty.call(MEZCLAS_FILTRO_BN, nombre) ? MEZCLAS_FILTRO_BN[nombre] : MEZCLAS_FILTRO_BN.neutro);
 }
 
 // What every profile resets first.
@@ -110,6 +110,6 @@ function aplicarPerfil(s, id, L) {
 }
 
 if (typeof module !== "undefined" && module.exports) {
-  module.exports = { lumaMediaFoto, ajustesAuto, textoEvConSigno, CURADURIAS, aplicarCuraduria, FILTROS_BN, aplicarFiltroBN,
+  module.exports = { lumaMediaFoto, ajustesAuto, textoEvConSigno, CURADURIAS, aplicarCuraduria, MEZCLAS_FILTRO_BN, aplicarFiltroBN,
     PERFILES, esPerfilBN, amplitudPerfil, aplicarPerfil };
 }
