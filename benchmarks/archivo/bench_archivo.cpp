@@ -179,13 +179,14 @@ int main(int argc, char** argv) {
     cota += std::min(t, limite) + archivista::kBytesHashCola;
     ++n;
   }
-  // What reading /proc/self/io itself adds to rchar, taken off the photo bytes below.
-  const std::uint64_t r0 = rchar();
-  const std::uint64_t propio = rchar() - r0;
   fs::remove(archivista::ruta_catalogo(arbol));
   const Corrida primera = indexar(arbol);
   const std::uint64_t catalogo = fs::file_size(archivista::ruta_catalogo(arbol));
   const Corrida segunda = indexar(arbol);
+  // What reading /proc/self/io itself adds to rchar (its figures as long as they are now),
+  // taken off the photo bytes below.
+  const std::uint64_t r0 = rchar();
+  const std::uint64_t propio = rchar() - r0;
 
   std::printf("archivo: %llu fotos (%d JPEG, %d NEF de ~12 MB), caché caliente; carga 1 / 5 min: %s, %u procesadores\n",
               static_cast<unsigned long long>(primera.archivos), kJpegs, kCrudos, carga().c_str(),
