@@ -102,6 +102,13 @@ Pesos calcular_pesos(std::uint32_t n_entrada, std::uint32_t n_salida, const Dato
   return p;
 }
 
+// std::round (half away from zero) for 0 <= v <= 65535, without the library call: the
+// truncation is exact there, and so is the fraction v - t.
+inline float redondear_no_negativo(float v) {
+  const float t = static_cast<float>(static_cast<std::uint32_t>(v));
+  return v - t >= 0.5f ? t + 1.0f : t;
+}
+
 // Rows of the source as the view sees them: turned row r starts at sample inicio(r) and its
 // pixels are `paso` samples apart (a source row, or a source column after an odd turn).
 struct FilasVista {
@@ -150,32 +157,44 @@ void remuestrear(const Imagen& origen, const FilasVista& vista, std::uint32_t an
   en_paralelo(destino.alto, minimo, [&](std::size_t desde, std::size_t hasta) {
     std::vector<float> fila(fila_in);
     for (std::size_t y = desde; y < hasta; ++y) {
-      // Vertical pass into floats.
-      std::fill(fila.begin(), fila.end(), 0.0f);
+      // Vertical pass into floats (the first tap assigns: 0 + w x is w x). A turned view reads
+      // its row's pixels `paso` samples apart.
       const float* wv = pv.pesos.data() + pv.desplazamiento[y];
       for (std::uint32_t k = 0; k < pv.cuenta[y]; ++k) {
         const T* r = in + vista.inicio(pv.inicio[y] + k);
         const float w = wv[k];
         if (contigua) {
-          for (std::size_t i = 0; i < fila_in; ++i) fila[i] += w * static_cast<float>(r[i]);
+          if (k == 0) {
+            for (std::size_t i = 0; i < fila_in; ++i) fila[i] = w * static_cast<float>(r[i]);
+          } else {
+            for (std::size_t i = 0; i < fila_in; ++i) fila[i] += w * static_cast<float>(r[i]);
+          }
         } else {
           for (std::size_t x = 0; x < ancho_visto; ++x) {
             const T* px = r + static_cast<std::ptrdiff_t>(x) * vista.paso;
-            for (std::size_t c = 0; c < ch; ++c) fila[x * ch + c] += w * static_cast<float>(px[c]);
+            float* f = fila.data() + x * ch;
+            if (k == 0) {
+              for (std::size_t c = 0; c < ch; ++c) f[c] = w * static_cast<float>(px[c]);
+            } else {
+              for (std::size_t c = 0; c < ch; ++c) f[c] += w * static_cast<float>(px[c]);
+            }
           }
         }
       }
-      // Horizontal pass, clamp, round half away from zero.
+      // Horizontal pass, the channels side by side (each summed in tap order), clamp, round
+      // half away from zero.
       T* o = out + y * fila_out;
       for (std::size_t x = 0; x < destino.ancho; ++x) {
         const float* wh = ph.pesos.data() + ph.desplazamiento[x];
         const float* s = fila.data() + std::size_t{ph.inicio[x]} * ch;
-        for (std::size_t c = 0; c < ch; ++c) {
-          float v = 0.0f;
-          for (std::uint32_t k = 0; k < ph.cuenta[x]; ++k) v += wh[k] * s[k * ch + c];
-          v = std::clamp(v, 0.0f, maximo);
-          o[x * ch + c] = static_cast<T>(std::round(v));
+        float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (std::uint32_t k = 0; k < ph.cuenta[x]; ++k) {
+          const float w = wh[k];
+          const float* q = s + k * ch;
+          for (std::size_t c = 0; c < ch; ++c) v[c] += w * q[c];
         }
+        for (std::size_t c = 0; c < ch; ++c)
+          o[x * ch + c] = static_cast<T>(redondear_no_negativo(std::clamp(v[c], 0.0f, maximo)));
       }
     }
   });
@@ -208,7 +227,7 @@ static Resultado<Imagen> redimensionar_sin_excepciones(const Imagen& img, Giro g
   if (img.datos.size() < img.bytes_por_fila() * img.alto) return error(textos::kDatosCortos);
   const std::uint32_t wt = giro.ancho_de(img.ancho, img.alto), ht = giro.alto_de(img.ancho, img.alto);
   if (wt == ancho && ht == alto) return giro.identidad() ? Resultado<Imagen>(img) : copiar_girado(img, giro);
-  auto destino = crear_imagen(ancho, alto, img.canales, img.bits, true);
+  auto destino = crear_imagen(ancho, alto, img.canales, img.bits, true);  // refuses other than 1-4 channels
   if (!destino) return error(destino.error());
   const DatosFiltro& f = datos_filtro(filtro);
   const auto pesos = modo == PesosFiltro::f32 ? calcular_pesos<float> : calcular_pesos<double>;
