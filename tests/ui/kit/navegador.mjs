@@ -186,4 +186,12 @@ export function esperarAtendidos(page, marca, n = 1) {
   return page.waitForFunction(([m, k]) => window.__atendidos.filter((x) => x === m).length >= k, [marca, n]);
 }
 
+// The parsed reply the server gives to the page's next POST /api whose cmd is `cmd`.
+export function respuestaDe(page, cmd) {
+  return page.waitForResponse((r) => {
+    if (!r.url().endsWith("/api")) return false;
+    try { return JSON.parse(r.request().postData() || "{}").cmd === cmd; } catch (x) { return false; }
+  }, { timeout: 60000 }).then((r) => r.json());
+}
+
 export const texto = (page, id) => page.evaluate((i) => document.getElementById(i).textContent, id);

@@ -8,8 +8,8 @@ import os from "node:os";
 import path from "node:path";
 import { entornoPagina, motivoSinServidor } from "../kit/entorno.mjs";
 import { fotoCargada, RECETA } from "../kit/foto.mjs";
-import { jpegDesdeNavegador, conOrientacionExif } from "../kit/imagenes.mjs";
-import { registrarComandos } from "../kit/navegador.mjs";
+import { jpegDesdeNavegador } from "../kit/imagenes.mjs";
+import { registrarComandos, respuestaDe } from "../kit/navegador.mjs";
 
 const e = entornoPagina();
 const skip = motivoSinServidor || false;
@@ -30,14 +30,6 @@ async function inyectarFoto(page, foto) {
 // A path no other test of the file uses (the server keeps each path's edit history).
 let rutasUsadas = 0;
 const rutaNueva = (n) => `/tmp/q/${process.pid}_${++rutasUsadas}_${n}`;
-
-// The parsed reply the server gives to the page's next `cmd`.
-function respuestaDe(page, cmd) {
-  return page.waitForResponse((r) => {
-    if (!r.url().endsWith("/api")) return false;
-    try { return JSON.parse(r.request().postData() || "{}").cmd === cmd; } catch (x) { return false; }
-  }, { timeout: 60000 }).then((r) => r.json());
-}
 
 const esperarToast = (page, texto) => page.waitForFunction((t) => document.getElementById("toast").textContent.includes(t), texto);
 
