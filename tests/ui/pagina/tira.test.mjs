@@ -133,7 +133,7 @@ test("comparación 2 fotos: carpeta de una, la siguiente sin tocar la foto en pa
   await page.evaluate((f) => window.__onFotoCargada(f), fotoCargada({ ruta: "/tmp/q/c/f0.jpg" }));
   await page.waitForFunction(() => fotoMostrada.ruta === "/tmp/q/c/f0.jpg");
   // One item: the pane is shown empty.
-  await page.evaluate((it) => { carpetaFotos = it; carpetaIdxActual = 0; renderFilmstrip(); }, items(1));
+  await page.evaluate((it) => { carpetaFotos = it; carpetaIdxActual = 0; cullingBar.classList.add("visible"); renderFilmstrip(); }, items(1));
   await vigilarAtendidos(page);
   const cargas = await cargasAMano(page);
   await page.click("#btnCompare2Up");
