@@ -154,10 +154,12 @@ std::string jpeg_de_tamano(const codec::Imagen& img, std::size_t objetivo) {
   return mejor;
 }
 
-// Child: one export, its stage times on stdout.
-int exportar_una(const char* raw, const char* destino, const char* formato) {
+// Child: one export (turned a quarter when asked), its stage times on stdout.
+int exportar_una(const char* raw, const char* destino, const char* formato, bool girado) {
   exportacion::TiemposExportacion t;
-  auto r = exportacion::exportar_16bit_raw(raw, destino, 2, {}, 0, 0, formato, &t);
+  exportacion::AjustesSalida ajustes;
+  if (girado) ajustes.giro.cuartos = 1;
+  auto r = exportacion::exportar_16bit_raw(raw, destino, 2, {}, 0, 0, formato, &t, ajustes);
   if (!r) {
     std::fprintf(stderr, "%s\n", r.error().c_str());
     return 1;
@@ -170,7 +172,8 @@ int exportar_una(const char* raw, const char* destino, const char* formato) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--exportar") return exportar_una(argv[2], argv[3], argv[4]);
+  if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--exportar")
+    return exportar_una(argv[2], argv[3], argv[4], argc == 6 && std::string(argv[5]) == "girado");
   if (argc < 2) {
     std::fprintf(stderr, "uso: %s FOTO.jpg [miniaturas | RONDAS]\n", argv[0]);
     return 2;
@@ -205,9 +208,10 @@ int main(int argc, char** argv) {
   const double mpx = W * double(H) / 1e6;
   const std::string yo = fs::read_symlink("/proc/self/exe");
   const fs::path informe = dir / "etapas.txt";
-  auto quillmere = [&](const char* formato) {
-    return programa({yo, "--exportar", raw.string(), (dir / (std::string("q.") + formato)).string(), formato},
-                    informe);
+  auto quillmere = [&](const char* formato, bool girado = false) {
+    std::vector<std::string> args{yo, "--exportar", raw.string(), (dir / (std::string("q.") + formato)).string(), formato};
+    if (girado) args.push_back("girado");
+    return programa(args, informe);
   };
   const bool hay_dt = std::system("command -v darktable-cli >/dev/null 2>&1") == 0;
   Serie q, rt, dt;
@@ -240,6 +244,13 @@ int main(int argc, char** argv) {
   std::printf("  %-16s %8.1f ms  (el resto hasta la pared: arranque del proceso y del decodificador)\n", "suma",
               total);
   std::printf("  (pases y revelado van juntos, fila a fila, en los mismos hilos: el revelado es su parte)\n");
+
+  // A quarter turn read through the resize's index mapping: no turned full-size copy.
+  Serie girada;
+  for (int i = 0; i < std::max(1, rondas / 2); ++i) girada.anadir(quillmere("tiff", true));
+  const Medida mg = girada.medianas();
+  fila("Quillmere TIFF 16-bit girado 90° (CPU)", mg, mpx);
+  std::printf("  girado / sin girar: pared %.2f ×, pico %.2f ×\n", mg.pared_ms / mq.pared_ms, mg.pico_mb / mq.pico_mb);
 
   std::printf("\notros formatos (Quillmere, %d corridas):\n", std::max(1, rondas / 2));
   for (const char* formato : {"png", "webp"}) {
