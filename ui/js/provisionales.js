@@ -15,8 +15,9 @@
  *                                 redimensionarFotoTrabajo, aplicarTamanoMesa,
  *                                 agregarMargenFineArt, ejecutarAuditoriaVeedor,
  *                                 capaAnadirMascaraSvg, construirPanelEstilos
- *   Archive view:                 construirPanelArchivista
- *   Command bar (assistant):      abrirBarraUniversal
+ *   Archive view:                 construirPanelArchivista, corvaneAbierta, archivistaState
+ *   Keyboard:                     teclaBarraProvisional (the Ctrl+K and Escape rows of the page's
+ *                                 one key-down handler, installed on the window)
  */
 
 function provisional(nombre, f) {
@@ -122,9 +123,29 @@ provisional("construirPanelEstilos", function () {});
 
 // ---- archive view
 provisional("construirPanelArchivista", function () {});
+provisional("corvaneAbierta", function () { return false; });
+provisional("archivistaState", { resumen: null, agenda: null, rostrosActuales: [], filtroPersonaId: "" });
 
-// ---- command bar
-provisional("abrirBarraUniversal", function () {});
+// ---- keyboard: Ctrl+K (Cmd+K) opens the command bar, Escape closes it; keys typed into a
+// text field are the field's own.
+provisional("teclaBarraProvisional", function (e) {
+  if (corvaneAbierta()) return;
+  const el = document.activeElement;
+  const campo = el && (el.tagName === "TEXTAREA" || el.isContentEditable ||
+    (el.tagName === "INPUT" && !["button", "submit", "reset"].includes(el.type)));
+  if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === "k") {
+    if (campo) return;
+    e.preventDefault();
+    abrirBarraUniversal();
+  } else if (e.key === "Escape" && barraAbierta()) {
+    e.preventDefault();
+    cerrarBarraUniversal();
+  }
+});
+if (window.teclaBarraProvisional && !window.teclaBarraProvisional.instalada) {
+  window.teclaBarraProvisional.instalada = true;
+  window.addEventListener("keydown", window.teclaBarraProvisional);
+}
 
 // ---- rail clicks (one listener on the rail element)
 (function () {
