@@ -95,6 +95,7 @@ function onCambiarProveedorIA(p) {
   const fila = Object.prototype.hasOwnProperty.call(PROVEEDORES_IA, p) ? PROVEEDORES_IA[p] : PROVEEDORES_IA.ollama;
   aiConfig.prov = Object.prototype.hasOwnProperty.call(PROVEEDORES_IA, p) ? p : "ollama";
   const poner = (id, v) => { const el = document.getElementById(id); if (el) el.value = v; };
+  poner("aiProvSel", aiConfig.prov);
   poner("aiUrlInp", fila.url);
   poner("aiModelInp", fila.model);
   guardarConfigIA();
