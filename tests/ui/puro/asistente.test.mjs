@@ -68,7 +68,7 @@ test("peticiones por proveedor y ruta: direcciones, modelos por defecto, cuerpos
   const orden = { sistema: "SIS", prompt: "subí" };
   const mensajes = [{ role: "system", content: "SIS" }, { role: "user", content: "subí" }];
   const casos = [
-    ["orden", CFG("ollama", { url: "http://127.0.0.1:11434/" }), orden, "http://127.0.0.1:11434/api/chat", {},
+    ["orden", CFG("ollama", { url: "http://127.0.0.1:11434/", key: "sk-no-va" }), orden, "http://127.0.0.1:11434/api/chat", {},
       { model: "llama3.1", stream: false, format: "json", messages: mensajes }],
     ["orden", CFG("openai_local", { key: "sk-l" }), orden, "http://127.0.0.1:1234/v1/chat/completions",
       { Authorization: "Bearer sk-l" }, { model: "gpt-4o-mini", temperature: 0.2, messages: mensajes }],
@@ -102,6 +102,7 @@ test("peticiones por proveedor y ruta: direcciones, modelos por defecto, cuerpos
     assert.deepEqual(p.cabeceras, Object.assign({ "Content-Type": "application/json" }, cabeceras), que);
     assert.deepEqual(p.cuerpo, cuerpo, que);
     assert.equal(JSON.stringify(p.cuerpo).includes(cfg.key || "\u0000"), false, que + ": la clave no va en el cuerpo");
+    if (cfg.prov === "ollama") assert.equal(JSON.stringify(p).includes(cfg.key || "\u0000"), false, que + ": Ollama no recibe clave");
     assert.equal(p.claveRetenida, false, que);
   }
   // A key never travels in clear to another machine: the request goes without it.

@@ -99,12 +99,14 @@ function construirPeticion(ruta, cfg, datos = {}) {
       : [{ text: datos.sistema + (ruta === "orden" ? "\nOrden del fotógrafo: " : "\nSolicitud: ") + datos.prompt }];
     cuerpo = { contents: [{ role: "user", parts: partes }] };
   }
+  // Ollama takes no key.
+  const conClave = !!key && fam !== "ollama";
   const admitida = claveAdmitida(url);
-  if (key && admitida) {
+  if (conClave && admitida) {
     if (fam === "gemini") cabeceras["x-goog-api-key"] = key;
     else cabeceras.Authorization = "Bearer " + key;
   }
-  return { url, metodo: "POST", cabeceras, cuerpo, claveRetenida: !!key && !admitida };
+  return { url, metodo: "POST", cabeceras, cuerpo, claveRetenida: conClave && !admitida };
 }
 
 // The answer text inside a provider's reply JSON; throws when the member is not there.
