@@ -3,11 +3,6 @@
  * script are hoisted, so a real piece anywhere in the bundle wins), and each one is removable:
  * delete its entry once its owner's piece lands.
  *
- *   EXIF strip, versions, module switch: actualizarExifStrip, actualizarSelectorVersiones,
- *                                 cargarVersion, guardarNuevaVersion, toggleModuloActivo
- *   Filmstrip and culling:        renderFilmstrip, seleccionarDeCarpeta, navegarCarpeta,
- *                                 toggleCullFlag, toggleComparar2Fotos
- *   Resets:                       resetearRawCompleto, resetearTodo, resetearDisciplina
  *   Recipes, looks, export, reports: aplicarRecetaDesdeDruvo, guardarSidecarActual,
  *                                 actualizarCalculoExport, ejecutarExportacion,
  *                                 aplicarAutoAdaptable, toggleQuillBN, aplicarPerfilAdaptable,
@@ -16,64 +11,12 @@
  *                                 agregarMargenFineArt, ejecutarAuditoriaVeedor,
  *                                 capaAnadirMascaraSvg, construirPanelEstilos
  *   Archive view:                 construirPanelArchivista, corvaneAbierta, archivistaState
- *   Keyboard:                     teclaBarraProvisional (the Ctrl+K and Escape rows of the page's
- *                                 one key-down handler, installed on the window)
  */
 
 function provisional(nombre, f) {
   if (typeof window[nombre] === "undefined") window[nombre] = f;
 }
 
-
-// ---- EXIF strip, versions, module switch
-provisional("actualizarExifStrip", function (ex) {
-  const el = document.getElementById("exifStrip");
-  if (!el) return;
-  el.textContent = ex ? [ex.camara, ex.lente, ex.iso ? "ISO " + ex.iso : "", ex.velocidad_texto]
-    .filter((t) => t).join(" · ") : "";
-});
-provisional("actualizarSelectorVersiones", function () {});
-provisional("cargarVersion", function () {});
-provisional("guardarNuevaVersion", function () {});
-provisional("toggleModuloActivo", function (activo) {
-  S.modActivos[disciplinaActual] = !!activo;
-  renderGPU();
-  registrarHistorial();
-});
-
-// ---- filmstrip and culling
-provisional("renderFilmstrip", function () {
-  const fs = document.getElementById("filmstrip");
-  if (fs) fs.classList.toggle("visible", carpetaFotos.length > 0);
-});
-provisional("seleccionarDeCarpeta", function (idx) {
-  const it = carpetaFotos[idx];
-  if (!it) return;
-  carpetaIdxActual = idx;
-  enviarDruvo("cargar_ruta", { ruta: it.ruta });
-});
-provisional("navegarCarpeta", function (delta) {
-  if (carpetaFotos.length) seleccionarDeCarpeta((carpetaIdxActual + delta + carpetaFotos.length) % carpetaFotos.length);
-});
-provisional("toggleCullFlag", function () {});
-provisional("toggleComparar2Fotos", function () {});
-
-// ---- resets
-provisional("resetearRawCompleto", function (borrarDisco = true) {
-  const ex = fotoActual.exif;
-  const ori = orientacionDesdeExif(ex ? Number(ex.orientacion) || 1 : 1);
-  S = estadoDefecto();
-  S.rot90 = ori.rot90;
-  S.flipH = ori.flipH;
-  refrescarTrasReemplazoDeS();
-  reiniciarPilaHistorial("RAW Virgen");
-  if (borrarDisco && fotoActual.ruta) {
-    apiArchivista({ cmd: "historial_borrar", ruta: fotoActual.ruta, borrar_qmv: true }).catch(() => {});
-  }
-  toast(borrarDisco ? "Reset RAW completo: negativo virgen e historial limpio" : "Ajustes restablecidos");
-});
-provisional("resetearTodo", function () { resetearRawCompleto(false); });
-provisional("resetearDisciplina", function () { resetearRawCompleto(false); });
 
 // ---- develop panels
 provisional("aplicarRecetaDesdeDruvo", function (r) {
@@ -125,37 +68,3 @@ provisional("construirPanelEstilos", function () {});
 provisional("construirPanelArchivista", function () {});
 provisional("corvaneAbierta", function () { return false; });
 provisional("archivistaState", { resumen: null, agenda: null, rostrosActuales: [], filtroPersonaId: "" });
-
-// ---- keyboard: Ctrl+K (Cmd+K) opens the command bar, Escape closes it; keys typed into a
-// text field are the field's own.
-provisional("teclaBarraProvisional", function (e) {
-  if (corvaneAbierta()) return;
-  const el = document.activeElement;
-  const campo = el && (el.tagName === "TEXTAREA" || el.isContentEditable ||
-    (el.tagName === "INPUT" && !["button", "submit", "reset"].includes(el.type)));
-  if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === "k") {
-    if (campo) return;
-    e.preventDefault();
-    abrirBarraUniversal();
-  } else if (e.key === "Escape" && barraAbierta()) {
-    e.preventDefault();
-    cerrarBarraUniversal();
-  }
-});
-if (window.teclaBarraProvisional && !window.teclaBarraProvisional.instalada) {
-  window.teclaBarraProvisional.instalada = true;
-  window.addEventListener("keydown", window.teclaBarraProvisional);
-}
-
-// ---- rail clicks (one listener on the rail element)
-(function () {
-  const rail = document.getElementById("rail");
-  if (!rail || rail.dataset.escucha) return;
-  rail.dataset.escucha = "1";
-  rail.addEventListener("click", (e) => {
-    const b = e.target.closest(".rail-btn");
-    if (!b) return;
-    if (b.id === "railBtnLupa") toggleModoLupa();
-    else if (b.dataset.disc) activarDisciplina(b.dataset.disc);
-  });
-})();
