@@ -157,6 +157,20 @@ test("proveedor falso: respuesta aplicada, cercada aplicada, y cada fallo cae a 
     else if (prov === "ollama") assert.equal(k.authorization, undefined, que);
     else assert.equal(k.authorization, "Bearer sk-prueba", que);
   }
+  // Model detection and the connection test on the same fake.
+  await proveedor(page, "ollama", falso.url);
+  await page.evaluate(() => detectarModelosOllama());
+  assert.deepEqual(await page.evaluate(() => [aiConfig.model, document.getElementById("aiModelsHint").textContent,
+    document.getElementById("cmdAiStatusBadge").textContent]), ["llama3.1:8b", "Modelos detectados: llama3.1:8b, qwen2.5", "Ollama OK ✓"]);
+  await proveedor(page, "openai_local", falso.url);
+  falso.escenario({ tipo: "401" });
+  await page.evaluate(() => probarConexionIA());
+  assert.deepEqual(await page.evaluate(() => [document.getElementById("cmdAiStatusBadge").textContent,
+    document.getElementById("aiModelsHint").textContent]), ["Error API", "Error: HTTP 401"]);
+  falso.escenario({ tipo: "ok", texto: '{"resumen":"Conexión OK","acciones":[]}' });
+  await page.evaluate(() => probarConexionIA());
+  assert.deepEqual(await page.evaluate(() => [document.getElementById("cmdAiStatusBadge").textContent,
+    document.getElementById("aiModelsHint").textContent]), ["API OK ✓", "Conexión verificada: Conexión OK"]);
   await page.close();
 });
 
