@@ -196,14 +196,8 @@ test("acciones set revisadas contra el estado por defecto; la tira cuenta las ig
   await page.close();
 });
 
-test("una capa pedida con 8 capas no toca la última; un reset del asistente pregunta y rechazar conserva la receta", { skip }, async () => {
+test("un reset del asistente pregunta y rechazar conserva la receta; una capa pedida con 8 capas no toca la última", { skip }, async () => {
   const { page } = await e.pagina();
-  await page.evaluate(() => { abrirBarraUniversal(); while (S.capas.length < 8) capaAgregar("exposicion"); });
-  await proveedor(page, "offline");
-  const ultima = await page.evaluate(() => JSON.stringify(S.capas[7]));
-  assert.equal(await ordenar(page, "capa roja circular"), "✓ + Capa (radial) · 1 ajuste(s) ignorado(s)");
-  assert.deepEqual(await page.evaluate(() => [S.capas.length, JSON.stringify(S.capas[7])]), [8, ultima]);
-
   // A photo with a recipe sidecar on disk.
   const dir = fs.mkdtempSync(path.join(e.servidor.dir, "foto-"));
   const foto = path.join(dir, "con_receta.png");
@@ -211,6 +205,8 @@ test("una capa pedida con 8 capas no toca la última; un reset del asistente pre
   fs.writeFileSync(foto + ".qmv", "{}");
   await page.evaluate((f) => window.__onFotoCargada(f), fotoCargada({ ruta: foto, ancho: 64, alto: 48 }));
   await page.waitForFunction((r) => fotoActual.ruta === r, foto);
+  await page.evaluate(() => abrirBarraUniversal());
+  await proveedor(page, "offline");
   const cmds = registrarComandos(page);
   const dialogos = [];
   page.on("dialog", (d) => { dialogos.push(d.message()); d.dismiss(); });
@@ -224,6 +220,13 @@ test("una capa pedida con 8 capas no toca la última; un reset del asistente pre
   await cmds.alDia();
   assert.deepEqual(cmds.filter((c) => c.cmd === "historial_borrar"), []);
   assert.equal(fs.existsSync(foto + ".qmv"), true);
+
+  // A full stack (built without a render per layer): the order's layer is refused, the top one kept.
+  await page.evaluate(() => { while (S.capas.length < 8) agregarCapa(S, "exposicion"); renderPanelIzquierdo(); });
+  const ultima = await page.evaluate(() => JSON.stringify(S.capas[7]));
+  assert.equal(await ordenar(page, "capa verde circular"), "✓ + Capa (radial) · 1 ajuste(s) ignorado(s)");
+  assert.deepEqual(await page.evaluate(() => [S.capas.length, JSON.stringify(S.capas[7])]), [8, ultima]);
+  assert.equal(await toastTexto(page), "Máximo 8 capas simultáneas en tiempo real");
   await page.close();
 });
 
