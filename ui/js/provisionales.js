@@ -3,8 +3,7 @@
  * script are hoisted, so a real piece anywhere in the bundle wins), and each one is removable:
  * delete its entry once its owner's piece lands.
  *
- *   Archive view:                 construirPanelArchivista, corvaneAbierta
- *   Command bar (assistant):      abrirBarraUniversal, cerrarBarraUniversal
+ *   Archive view:                 construirPanelArchivista, corvaneAbierta, archivistaState
  */
 
 function provisional(nombre, f) {
@@ -15,10 +14,4 @@ function provisional(nombre, f) {
 // ---- archive view
 provisional("construirPanelArchivista", function () {});
 provisional("corvaneAbierta", function () { return false; });
-
-// ---- command bar
-provisional("abrirBarraUniversal", function () {});
-provisional("cerrarBarraUniversal", function () {
-  const el = document.getElementById("cmdPaletteModal");
-  if (el) el.classList.remove("open");
-});
+provisional("archivistaState", { resumen: null, agenda: null, rostrosActuales: [], filtroPersonaId: "" });
