@@ -20,6 +20,7 @@
 #include "plataforma/archivos.hpp"
 #include "recetas/lector_registro.hpp"
 #include "recetas/sidecar.hpp"
+#include "servicio_oxvel/cache_embeddings.hpp"
 
 namespace fs = std::filesystem;
 
@@ -102,6 +103,7 @@ void reclavar(const fs::path& raiz, const std::vector<std::pair<std::string, std
     (void)escribir_catalogo(raiz, *indice);
   }
   if (!historial.empty()) (void)historial::historial_mover_rutas(historial, movidas);
+  oxvel::reclavar_cache(raiz, movidas);
 }
 
 fs::path raiz_real_de(const fs::path& raiz) {
