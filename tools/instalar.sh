@@ -11,7 +11,7 @@ base=(cmake ninja-build g++ pkg-config python3 xdg-utils
 pruebas=(googletest libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-dev
   vulkan-validationlayers chromium libimage-exiftool-perl fonts-dejavu-core xdotool)
 bench=(libraw-bin libvips-tools rawtherapee darktable hyperfine time webkit2gtk-driver
-  python3-opencv opencv-data)
+  python3-opencv opencv-data python3-numpy)
 
 paquetes=("${base[@]}")
 case "$que" in

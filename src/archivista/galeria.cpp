@@ -107,8 +107,9 @@ Resultado<ResultadoTransmision> tamborela_transmitir(const std::vector<std::stri
                                           [&](const fs::path& p) { return usados.contains(p.filename().string()); });
     Estado escrito = exito();
     if (raw) {
-      auto bytes = abierto->pread_todo(0, static_cast<std::size_t>(std::min(abierto->tamano(), estomago::kMaxBytesFoto)));
-      if (!bytes || abierto->tamano() > estomago::kMaxBytesFoto) continue;
+      if (abierto->tamano() > estomago::kMaxBytesFoto) continue;
+      auto bytes = abierto->pread_todo(0, static_cast<std::size_t>(abierto->tamano()));
+      if (!bytes) continue;
       const auto tramo = estomago::extraer_preview_jpeg(*bytes);
       if (!tramo) continue;
       escrito = escribir_archivo_atomico(

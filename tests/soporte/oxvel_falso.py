@@ -41,9 +41,7 @@ def vector_de(texto):
 
 
 def texto_de_imagen(ruta, contexto):
-    base = os.path.basename(ruta)
-    tallo = os.path.splitext(base)[0] if not base.startswith(".") or base.count(".") > 1 else base
-    return tallo + " " + contexto
+    return os.path.splitext(os.path.basename(ruta))[0] + " " + contexto
 
 
 class Manejador(http.server.BaseHTTPRequestHandler):
