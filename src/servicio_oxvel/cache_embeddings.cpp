@@ -1,5 +1,6 @@
 #include "servicio_oxvel/cache_embeddings.hpp"
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <mutex>
@@ -7,6 +8,7 @@
 #include "comun/archivo.hpp"
 #include "comun/json.hpp"
 #include "comun/numeros.hpp"
+#include "comun/paralelo.hpp"
 #include "comun/registro_json.hpp"
 #include "comun/texto.hpp"
 #include "plataforma/archivos.hpp"
@@ -17,6 +19,9 @@ namespace quill::oxvel {
 
 namespace {
 
+// Vectors parsed per piece of work: a few hundred KiB of text.
+constexpr std::size_t kEntradasPorPieza = 64;
+
 // One writer at a time in this process: searches and re-keys read, merge and write whole.
 std::mutex g_escritura;
 
@@ -25,21 +30,33 @@ class Lector {
  public:
   explicit Lector(std::string_view t) : t_(t) {}
 
+  // Names and the extent of each vector in one pass, then the numbers of every vector on the
+  // shared workers (the bulk of the work), then the map in file order, so a repeated name
+  // keeps its later value.
   std::optional<CacheEmbeddings> leer() {
-    CacheEmbeddings c;
+    struct Entrada {
+      std::string nombre;
+      std::size_t desde = 0, hasta = 0;  // "[" … "]" inclusive
+    };
+    std::vector<Entrada> entradas;
     blancos();
     if (!tomar('{')) return std::nullopt;
     blancos();
     if (!tomar('}')) {
       for (;;) {
-        std::string nombre;
-        if (!texto(nombre)) return std::nullopt;
+        Entrada e;
+        if (!texto(e.nombre)) return std::nullopt;
         blancos();
         if (!tomar(':')) return std::nullopt;
         blancos();
-        std::vector<float> v;
-        if (!vector(v)) return std::nullopt;
-        c.insert_or_assign(std::move(nombre), std::move(v));
+        if (i_ >= t_.size() || t_[i_] != '[') return std::nullopt;
+        // A vector holds numbers only, so its first ']' ends it; anything else in it fails below.
+        const std::size_t fin = t_.find(']', i_);
+        if (fin == std::string_view::npos) return std::nullopt;
+        e.desde = i_;
+        e.hasta = fin;
+        i_ = fin + 1;
+        entradas.push_back(std::move(e));
         blancos();
         if (tomar(',')) {
           blancos();
@@ -51,6 +68,19 @@ class Lector {
     }
     blancos();
     if (i_ != t_.size()) return std::nullopt;
+
+    std::vector<std::vector<float>> vectores(entradas.size());
+    std::atomic<bool> bien{true};
+    en_paralelo(entradas.size(), kEntradasPorPieza, [&](std::size_t a, std::size_t b) {
+      for (std::size_t k = a; k < b && bien.load(std::memory_order_relaxed); ++k) {
+        Lector l(t_.substr(entradas[k].desde, entradas[k].hasta - entradas[k].desde + 1));
+        if (!l.vector(vectores[k]) || l.i_ != l.t_.size()) bien.store(false, std::memory_order_relaxed);
+      }
+    });
+    if (!bien) return std::nullopt;
+    CacheEmbeddings c;
+    c.reserve(entradas.size());
+    for (std::size_t k = 0; k < entradas.size(); ++k) c.insert_or_assign(std::move(entradas[k].nombre), std::move(vectores[k]));
     return c;
   }
 

@@ -185,3 +185,24 @@ TEST(BusquedaSemantica, FallosDeUnCandidatoSeSaltanYRaizVaciaNoEscribe) {
 
 }  // namespace
 }  // namespace quill::oxvel
+
+namespace quill::oxvel {
+namespace {
+
+TEST(BusquedaSemantica, ClaveEquivocadaYBanderaDelServicioFalso) {
+  CarpetaTemporal d{"quill-busqueda"};
+  prueba::OxvelFalso oxvel({"--clave", "buena", "--bandera", d.operator*().string()});
+  ASSERT_TRUE(oxvel.listo());
+  AjustesOxvel a = en(oxvel.puerto());
+  a.clave = "mala";
+  EXPECT_EQ(buscar_semantica(a, "playa", "", {})["msg"], "Servidor Oxvel respondió HTTP 401. Usando búsqueda local.");
+  a.clave = "buena";
+  EXPECT_EQ(buscar_semantica(a, "playa", "", {})["ok"], true);
+  prueba::escribir_archivo(*d / ".oxvel_ocupada", "ocupada\n");
+  const Valor r = buscar_semantica(a, "playa", "", {});
+  EXPECT_EQ(r["msg"], "Servidor Oxvel ocupado (Modo ocupado manual). Búsqueda resuelta en esta PC.");
+  EXPECT_EQ(r["ocupada"], true);
+}
+
+}  // namespace
+}  // namespace quill::oxvel
