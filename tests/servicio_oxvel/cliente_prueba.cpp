@@ -49,10 +49,12 @@ TEST(ClienteOxvel, FallosDelEnlace) {
   };
   const std::string grande = "HTTP/1.1 200 OK\r\n\r\n" + std::string(20u << 20, ' ');
   const Caso casos[] = {
-      // The whole reply came, but the connection stays open: the receive times out.
-      {"abierta", Guion{{"HTTP/1.1 200 OK\r\n\r\n{}"}, true}, 300, std::strerror(EAGAIN), true},
-      // A byte every 10 ms never lets a single receive time out; the exchange's deadline ends it.
-      {"goteo", Guion{{}, false, false, false, 10}, 400, "Tiempo agotado esperando a Oxvel", true},
+      // The whole reply came at once, but the connection stays open: the next receive waits its
+      // own time-out (t), well before the exchange's (2·t).
+      {"abierta", Guion{{"HTTP/1.1 200 OK\r\n\r\n{}"}, true}, 1000, std::strerror(EAGAIN), true},
+      // Bytes keep coming one by one, so no single receive waits long; the exchange's deadline
+      // ends it.
+      {"goteo", Guion{{}, false, false, false, true}, 1000, "Tiempo agotado esperando a Oxvel", true},
       {"20 MiB", Guion{{grande}}, 4000, "Respuesta de Oxvel demasiado grande", false},
       {"cerrada sin responder", Guion{{}, false, true}, 2000, "Respuesta HTTP inválida", false},
       {"reiniciada", Guion{{}, false, false, true}, 2000, std::strerror(ECONNRESET), true},

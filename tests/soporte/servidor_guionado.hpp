@@ -21,7 +21,7 @@ struct Guion {
   bool mantener_abierto = false;    // after the reply, keep the connection until the client closes it
   bool cerrar_sin_responder = false;
   bool reiniciar = false;           // reset the connection (RST) instead of answering
-  int goteo_ms = 0;                 // > 0: one byte of "HTTP/1.1 200 OK…" at this interval, forever
+  bool goteo = false;               // one byte of "HTTP/1.1 200 OK…" after another, one per send, forever
 };
 
 class ServidorGuionado {
@@ -102,12 +102,12 @@ class ServidorGuionado {
       if (g.reiniciar) {
         linger sin_espera{1, 0};
         ::setsockopt(c, SOL_SOCKET, SO_LINGER, &sin_espera, sizeof sin_espera);
-      } else if (g.goteo_ms > 0) {
+      } else if (g.goteo) {
         const std::string s = "HTTP/1.1 200 OK\r\nX-Relleno: ";
         for (std::size_t k = 0; !parando(); ++k) {
           const char b = k < s.size() ? s[k] : 'x';
           if (::send(c, &b, 1, MSG_NOSIGNAL) != 1) break;
-          if (esperar(c, POLLIN, g.goteo_ms)) break;  // the client closed (or sent something)
+          if (esperar(c, POLLIN, 1)) break;  // the client closed (or sent something)
         }
       } else if (!g.cerrar_sin_responder) {
         for (const std::string& p : g.piezas) {
