@@ -10,8 +10,7 @@
  *                                 redimensionarFotoTrabajo, aplicarTamanoMesa,
  *                                 agregarMargenFineArt, ejecutarAuditoriaVeedor,
  *                                 capaAnadirMascaraSvg, construirPanelEstilos
- *   Archive view:                 construirPanelArchivista, corvaneAbierta
- *   Command bar (assistant):      abrirBarraUniversal, cerrarBarraUniversal
+ *   Archive view:                 construirPanelArchivista, corvaneAbierta, archivistaState
  */
 
 function provisional(nombre, f) {
@@ -68,10 +67,4 @@ provisional("construirPanelEstilos", function () {});
 // ---- archive view
 provisional("construirPanelArchivista", function () {});
 provisional("corvaneAbierta", function () { return false; });
-
-// ---- command bar
-provisional("abrirBarraUniversal", function () {});
-provisional("cerrarBarraUniversal", function () {
-  const el = document.getElementById("cmdPaletteModal");
-  if (el) el.classList.remove("open");
-});
+provisional("archivistaState", { resumen: null, agenda: null, rostrosActuales: [], filtroPersonaId: "" });
