@@ -12,7 +12,7 @@ pruebas=(googletest libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-de
   vulkan-validationlayers chromium libimage-exiftool-perl fonts-dejavu-core xdotool
   dbus dbus-x11 gnome-keyring)
 bench=(libraw-bin libvips-tools rawtherapee darktable hyperfine time webkit2gtk-driver
-  python3-opencv opencv-data imagemagick)
+  python3-opencv opencv-data python3-numpy imagemagick)
 
 paquetes=("${base[@]}")
 case "$que" in
