@@ -15,7 +15,8 @@
  *                                 redimensionarFotoTrabajo, aplicarTamanoMesa,
  *                                 agregarMargenFineArt, ejecutarAuditoriaVeedor,
  *                                 capaAnadirMascaraSvg, construirPanelEstilos
- *   Archive view:                 construirPanelArchivista
+ *   Vision and people panel:      etiquetarFotoConVision, detectarRostrosYOjos,
+ *                                 limpiarOverlayVision, zoomAlOjo, agendarPersonaDesdeRostro
  *   Command bar (assistant):      abrirBarraUniversal
  */
 
@@ -120,8 +121,12 @@ provisional("ejecutarAuditoriaVeedor", function () {});
 provisional("capaAnadirMascaraSvg", function () {});
 provisional("construirPanelEstilos", function () {});
 
-// ---- archive view
-provisional("construirPanelArchivista", function () {});
+// ---- vision and people panel (buttons of the archive panel)
+provisional("etiquetarFotoConVision", function () {});
+provisional("detectarRostrosYOjos", function () {});
+provisional("limpiarOverlayVision", function () {});
+provisional("zoomAlOjo", function () {});
+provisional("agendarPersonaDesdeRostro", function () {});
 
 // ---- command bar
 provisional("abrirBarraUniversal", function () {});
