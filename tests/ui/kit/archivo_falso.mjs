@@ -45,6 +45,7 @@ export function resumenFalso({ raiz = "/tmp/quill-archivo", n = 300, reales = []
     // Half the pairs list the edit first, so the RAW leads its stack from the edit's place.
     if (g % 2) registros.push(edit, raw); else registros.push(raw, edit);
   }
+  if (registros.length > Math.max(n, reales.length)) registros.length = Math.max(n, reales.length);
   const cuenta = (f) => registros.filter(f).length;
   return {
     raiz, registros, total_archivos: registros.length, total_raw: cuenta((r) => r.es_raw), total_editados: cuenta((r) => /_edit/.test(r.nombre)),
