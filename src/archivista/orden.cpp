@@ -17,6 +17,7 @@
 #include "comun/texto.hpp"
 #include "estomago/tipos_foto.hpp"
 #include "historial/historial.hpp"
+#include "musculos/vision_personas/agenda_archivo.hpp"
 #include "plataforma/archivos.hpp"
 #include "recetas/lector_registro.hpp"
 #include "recetas/sidecar.hpp"
@@ -83,7 +84,8 @@ void mover_sidecar(const fs::path& desde, const fs::path& hasta) {
 }
 
 // The catalog's records of moved photos take their new paths (names, stem and format too),
-// and so do the edit history's entries, so the re-index reuses them unread, tags included.
+// so the re-index reuses them unread, tags included; the edit history's entries and the
+// root's people agenda follow the photos too.
 void reclavar(const fs::path& raiz, const std::vector<std::pair<std::string, std::string>>& movidas,
               const fs::path& historial) {
   if (movidas.empty()) return;
@@ -102,6 +104,7 @@ void reclavar(const fs::path& raiz, const std::vector<std::pair<std::string, std
     (void)escribir_catalogo(raiz, *indice);
   }
   if (!historial.empty()) (void)historial::historial_mover_rutas(historial, movidas);
+  (void)vision::agenda_mover_fotos(vision::ruta_agenda(ruta_a_texto(raiz)), movidas);
 }
 
 fs::path raiz_real_de(const fs::path& raiz) {

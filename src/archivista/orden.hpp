@@ -1,8 +1,8 @@
 // Carrying out a reorganisation plan and undoing the last one. The undo manifest
 // ".quillmere_move_undo.json" in the root is written before the first move and rewritten
 // with the moves performed; moves never replace a file, never leave the root, never copy.
-// Both end by re-keying the moved records (catalog and edit history) and indexing the root
-// once, all under the root's lock.
+// Both end by re-keying the moved records (catalog, edit history, the root's people agenda) and
+// indexing the root once, all under the root's lock.
 #pragma once
 #include <cstdint>
 #include <filesystem>

@@ -11,6 +11,7 @@
 #include "archivista/fabrica_archivo.hpp"
 #include "archivista/indexar.hpp"
 #include "historial/historial.hpp"
+#include "musculos/vision_personas/agenda_archivo.hpp"
 #include "plataforma/archivos.hpp"
 
 namespace fs = std::filesystem;
@@ -97,6 +98,55 @@ TEST_F(Orden, ChoqueSidecarEtiquetasEHistorialIdaYVuelta) {
   EXPECT_EQ(archivista_deshacer_orden(raiz(), historial).error(), "No hay reorganización reciente para deshacer");
   EXPECT_EQ(archivista_deshacer_orden("", historial).error(), "No hay reorganización reciente para deshacer");
   EXPECT_EQ(archivista_ejecutar_orden("", "x", historial).error(), "Primero indexá la carpeta en ra Zorezovuze");
+}
+
+TEST_F(Orden, LaAgendaDeLaRaizSigueALasFotosMovidasIdaYVuelta) {
+  fs::create_directories(raiz());
+  escribir_archivo(en("IMG_0001.jpg"), foto("2024:05:17 10:22:01", 1));
+  escribir_archivo(en("b.jpg"), foto("2024:05:17 10:22:01", 2));
+  indexar();
+  const std::string fuera = (d.ruta() / "otra" / "x.jpg").native();
+  const vision::DatosPersona personas[] = {
+      {"Ana", "", "", en("IMG_0001.jpg").native(), {}},
+      {"Ana", "", "", fuera, {}},
+      {"Luis", "", "", fuera, {}},
+  };
+  std::uint64_t ms = 1000;
+  for (const auto& p : personas) ASSERT_TRUE(vision::agenda_guardar_persona(raiz(), p, [&] { return ms++; }).ok());
+  const fs::path archivo = vision::ruta_agenda(raiz());
+  ASSERT_EQ(archivo.parent_path(), fs::path(raiz()));
+  const std::string original = leer_archivo_entero(archivo);
+
+  auto r = archivista_ejecutar_orden(raiz(), "estudio_pedidos", historial);
+  ASSERT_TRUE(r.ok()) << r.error();
+  ASSERT_EQ(r->cuenta, 2u);
+  auto movida = vision::leer_agenda(leer_archivo_entero(archivo));
+  ASSERT_TRUE(movida.ok()) << movida.error();
+  ASSERT_EQ(movida->personas.size(), 2u);
+  EXPECT_EQ(movida->personas[0].fotos, (std::vector<std::string>{en(destino + "IMG_0001.jpg").native(), fuera}));
+  EXPECT_EQ(movida->personas[1].fotos, std::vector<std::string>{fuera});
+  // Written as a save writes it, and still private.
+  EXPECT_EQ(leer_archivo_entero(archivo), *vision::escribir_agenda(*movida));
+  EXPECT_EQ(fs::status(archivo).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  auto u = archivista_deshacer_orden(raiz(), historial);
+  ASSERT_TRUE(u.ok()) << u.error();
+  EXPECT_EQ(u->cuenta, 2u);
+  EXPECT_EQ(leer_archivo_entero(archivo), original);
+}
+
+TEST_F(Orden, UnaAgendaIlegibleNoSeToca) {
+  fs::create_directories(raiz());
+  escribir_archivo(en("IMG_0001.jpg"), foto("2024:05:17 10:22:01", 1));
+  const std::string rota = "{\"schema\": \"quillmere.agenda_personas.v1\", \"personas\": [{\"fotos\": [\"" +
+                           en("IMG_0001.jpg").native() + "\"]";
+  const fs::path archivo = vision::ruta_agenda(raiz());
+  escribir_archivo(archivo, rota);
+  indexar();
+  auto r = archivista_ejecutar_orden(raiz(), "estudio_pedidos", historial);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->cuenta, 1u);
+  EXPECT_EQ(leer_archivo_entero(archivo), rota);
 }
 
 TEST_F(Orden, FalloEnElTercerRenombreYParadaDejanUnRegistroQueDeshaceExacto) {

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 #include "comun/archivo.hpp"
 #include "comun/texto.hpp"
@@ -54,6 +56,17 @@ std::shared_ptr<std::mutex> cerrojo_de(const fs::path& ruta) {
   auto& c = cerrojos[ec ? ruta.native() : absoluta.native()];
   if (!c) c = std::make_shared<std::mutex>();
   return c;
+}
+
+// The agenda written whole, atomically; a new file is private.
+Estado guardar(const fs::path& ruta, const AgendaPersonas& agenda) {
+  auto texto = escribir_agenda(agenda);
+  if (!texto) return Error{texto.error()};
+  OpcionesEscritura opciones;
+  opciones.modo_nuevo = 0600;  // face signatures are personal data
+  if (auto w = escribir_archivo_atomico(ruta, *texto, opciones); !w)
+    return error(std::string(textos::kErrorGuardar) + w.error());
+  return exito();
 }
 
 bool finito(const std::vector<float>& v) {
@@ -136,13 +149,35 @@ Resultado<AgendaPersonas> agenda_guardar_persona(const std::optional<std::string
     return error(std::string(textos::kAgendaIlegible) + ruta_a_texto(ruta) + " (" + *lectura.fallo + ")");
   AgendaPersonas agenda = std::move(lectura.agenda);
   if (auto f = fusionar_persona(agenda, datos, reloj_ms()); !f) return Error{f.error()};
-  auto texto = escribir_agenda(agenda);
-  if (!texto) return Error{texto.error()};
-  OpcionesEscritura opciones;
-  opciones.modo_nuevo = 0600;  // face signatures are personal data
-  if (auto w = escribir_archivo_atomico(ruta, *texto, opciones); !w)
-    return error(std::string(textos::kErrorGuardar) + w.error());
+  if (auto w = guardar(ruta, agenda); !w) return Error{w.error()};
   return agenda;
+}
+
+Estado agenda_mover_fotos(const fs::path& archivo,
+                          const std::vector<std::pair<std::string, std::string>>& movidas) {
+  if (movidas.empty()) return exito();
+  const auto cerrojo = cerrojo_de(archivo);
+  std::lock_guard l(*cerrojo);
+  Lectura lectura = leer(archivo);
+  if (lectura.fallo) return exito();  // an agenda that does not read is never replaced
+  std::unordered_map<std::string_view, std::string_view> nuevas;
+  for (const auto& [desde, hasta] : movidas) nuevas.emplace(desde, hasta);
+  bool cambio = false;
+  for (PersonaAgendada& p : lectura.agenda.personas) {
+    std::vector<std::string> fotos;
+    fotos.reserve(p.fotos.size());
+    for (std::string& f : p.fotos) {
+      const auto it = nuevas.find(f);
+      if (it != nuevas.end() && it->first != it->second) {
+        f = std::string(it->second);
+        cambio = true;
+      }
+      if (std::find(fotos.begin(), fotos.end(), f) == fotos.end()) fotos.push_back(std::move(f));
+    }
+    p.fotos = std::move(fotos);
+  }
+  if (!cambio) return exito();
+  return guardar(archivo, lectura.agenda);
 }
 
 }  // namespace quill::vision

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "comun/resultado.hpp"
@@ -42,5 +43,12 @@ std::uint64_t ms_desde_1970();
 Resultado<AgendaPersonas> agenda_guardar_persona(
     const std::optional<std::string>& raiz, const DatosPersona& datos,
     const std::function<std::uint64_t()>& reloj_ms = ms_desde_1970);
+
+// Photos moved (from, to, exact paths) take their new paths in every person's `fotos`; a new
+// path already listed is not repeated. The agenda file `archivo` is rewritten as a save writes
+// it, and only when a listed photo moved; a missing file or one that does not read is left
+// untouched. Error: "Error guardando agenda: {}".
+Estado agenda_mover_fotos(const std::filesystem::path& archivo,
+                          const std::vector<std::pair<std::string, std::string>>& movidas);
 
 }  // namespace quill::vision

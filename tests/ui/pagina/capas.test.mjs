@@ -14,6 +14,24 @@ async function fotoGris(page, ancho = 600, alto = 400) {
   await page.waitForFunction(() => fotoMostrada.ruta === "/tmp/q/gris.png" && glCanvas.width === 600);
 }
 
+// Opening the panel re-fits the artboard a moment later and redraws the handles, replacing their
+// elements. Fit and draw now (both are idempotent, so the pending redraw lands on the same spots)
+// and read the handles' boxes in one go once they are drawn.
+async function cajasTiradores(page, nombres) {
+  await page.evaluate(() => { sincronizarOverlay(); renderTiradoresMascara(); });
+  const h = await page.waitForFunction((ns) => {
+    const r = {};
+    for (const n of ns) {
+      const el = document.querySelector(`#maskHandlesSvg [data-tirador="${n}"]`);
+      if (!el) return null;
+      const b = el.getBoundingClientRect();
+      r[n] = { x: b.x, y: b.y, width: b.width, height: b.height };
+    }
+    return r;
+  }, nombres);
+  return h.jsonValue();
+}
+
 test("tres capas: límites, nombres, arrastre real de la de abajo sobre la de arriba y borrar la seleccionada", { skip }, async () => {
   const { page, errores } = await e.pagina();
   await page.evaluate(() => togglePanelIzquierdo(true));
@@ -111,8 +129,7 @@ test("el tirador de giro arrastrado a la derecha del centro deja 90° y un paso 
     const capa = capaAgregar("color");
     capaAnadirSubMascara(capa.id, "radial");
   });
-  const giro = await page.locator('#maskHandlesSvg [data-tirador="rrot"]').boundingBox();
-  const centro = await page.locator('#maskHandlesSvg [data-tirador="rcenter"]').boundingBox();
+  const { rrot: giro, rcenter: centro } = await cajasTiradores(page, ["rrot", "rcenter"]);
   await page.mouse.move(giro.x + giro.width / 2, giro.y + giro.height / 2);
   await page.mouse.down();
   await page.mouse.move(centro.x + 200, centro.y + centro.height / 2, { steps: 4 });
@@ -121,8 +138,8 @@ test("el tirador de giro arrastrado a la derecha del centro deja 90° y un paso 
     label: historialUndo[historialIdx].label }));
   assert.deepEqual(r, { rot: 90, sl: "90", label: "Ajustar Máscara" });
   // From the left of the centre (the layers panel covers the right side) straight above it: 0.
-  await page.evaluate(() => { S.capas[0].mascaras[0].rot = -90; renderTiradoresMascara(); });
-  const g2 = await page.locator('#maskHandlesSvg [data-tirador="rrot"]').boundingBox();
+  await page.evaluate(() => { S.capas[0].mascaras[0].rot = -90; });
+  const { rrot: g2 } = await cajasTiradores(page, ["rrot"]);
   await page.mouse.move(g2.x + g2.width / 2, g2.y + g2.height / 2);
   await page.mouse.down();
   await page.mouse.move(centro.x + centro.width / 2, centro.y - 150, { steps: 4 });
