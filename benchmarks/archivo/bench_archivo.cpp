@@ -1,7 +1,9 @@
 // Archive indexing benchmark. `generar FOTOS ARBOL` builds the tree; `indexar ARBOL` runs one
-// indexing; `medir ARBOL [NS_PAR]` times a first indexing (catalog removed) and a re-index,
-// reads the bytes this process read (rchar of /proc/self/io) and prints them beside the
-// peer's time.
+// indexing; `medir ARBOL [NS_PAR [CPU_PAR]]` times a first indexing (catalog removed) and a
+// re-index, reads the bytes this process read (rchar of /proc/self/io) and prints them beside
+// the peer's wall time and processor seconds, with the machine's load (on a busy machine the
+// wall times say more about the other processes than about the two programs).
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archivista/catalogo.hpp"
@@ -115,12 +118,28 @@ void generar(const fs::path& fotos, const fs::path& arbol) {
 
 struct Corrida {
   double ms = 0;
+  double cpu_s = 0;  // user + system seconds of this process
   std::uint64_t bytes = 0;
   std::uint64_t archivos = 0;
 };
 
+double segundos_cpu() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
+std::string carga() {
+  std::ifstream f("/proc/loadavg");
+  std::string uno, cinco;
+  f >> uno >> cinco;
+  return uno + " / " + cinco;
+}
+
 Corrida indexar(const fs::path& arbol) {
   const std::uint64_t antes = rchar();
+  const double cpu = segundos_cpu();
   const auto t0 = std::chrono::steady_clock::now();
   auto r = archivista::archivista_indexar(arbol);
   const auto t1 = std::chrono::steady_clock::now();
@@ -128,14 +147,15 @@ Corrida indexar(const fs::path& arbol) {
     std::fprintf(stderr, "%s\n", r.error().c_str());
     std::exit(1);
   }
-  return {std::chrono::duration<double, std::milli>(t1 - t0).count(), rchar() - antes, r->total_archivos};
+  return {std::chrono::duration<double, std::milli>(t1 - t0).count(), segundos_cpu() - cpu, rchar() - antes,
+          r->total_archivos};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "uso: bench_archivo generar FOTOS ARBOL | indexar ARBOL | medir ARBOL [NS_PAR]\n");
+    std::fprintf(stderr, "uso: bench_archivo generar FOTOS ARBOL | indexar ARBOL | medir ARBOL [NS_PAR [CPU_PAR]]\n");
     return 2;
   }
   const std::string modo = argv[1];
@@ -163,20 +183,27 @@ int main(int argc, char** argv) {
   const Corrida primera = indexar(arbol);
   const std::uint64_t catalogo = fs::file_size(archivista::ruta_catalogo(arbol));
   const Corrida segunda = indexar(arbol);
+  // What reading /proc/self/io itself adds to rchar (its figures as long as they are now),
+  // taken off the photo bytes below.
+  const std::uint64_t r0 = rchar();
+  const std::uint64_t propio = rchar() - r0;
 
-  std::printf("archivo: %llu fotos (%d JPEG, %d NEF de ~12 MB), caché caliente\n",
-              static_cast<unsigned long long>(primera.archivos), kJpegs, kCrudos);
-  std::printf("  primera indexación (hash, EXIF, decodificación, medidas): %8.1f ms\n", primera.ms);
+  std::printf("archivo: %llu fotos (%d JPEG, %d NEF de ~12 MB), caché caliente; carga 1 / 5 min: %s, %u procesadores\n",
+              static_cast<unsigned long long>(primera.archivos), kJpegs, kCrudos, carga().c_str(),
+              std::thread::hardware_concurrency());
+  std::printf("  primera indexación (hash, EXIF, decodificación, medidas): %8.1f ms, %6.2f s de CPU\n", primera.ms,
+              primera.cpu_s);
   if (argc >= 4) {
     const double par = std::strtod(argv[3], nullptr) / 1e6;
-    std::printf("  exiftool -fast -r -j (solo metadatos):                     %8.1f ms   (%.2fx; objetivo >= 2x)\n",
-                par, par / primera.ms);
+    std::printf("  exiftool -fast -r -j (solo metadatos):                     %8.1f ms", par);
+    if (argc >= 5) std::printf(", %6.2f s de CPU", std::strtod(argv[4], nullptr));
+    std::printf("   (%.2fx; objetivo >= 2x)\n", par / primera.ms);
   }
   std::printf("  bytes leídos por archivo: %.0f (tamaño medio %.0f; cota min(tamaño, límite) + 16 KiB: %.0f)\n",
               static_cast<double>(primera.bytes) / static_cast<double>(n), static_cast<double>(total) / static_cast<double>(n),
               static_cast<double>(cota) / static_cast<double>(n));
   std::printf("  reindexado sin cambios: %8.1f ms, %llu bytes leídos (el catálogo: %llu; de fotos: %lld)\n", segunda.ms,
               static_cast<unsigned long long>(segunda.bytes), static_cast<unsigned long long>(catalogo),
-              static_cast<long long>(segunda.bytes) - static_cast<long long>(catalogo));
+              static_cast<long long>(segunda.bytes - propio) - static_cast<long long>(catalogo));
   return 0;
 }

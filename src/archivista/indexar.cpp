@@ -27,8 +27,9 @@ namespace {
 
 using IdCarpeta = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 
-// Workers of one indexing run at the most: each holds a read buffer of 8 MiB.
-constexpr std::size_t kMaxTrabajadores = 8;
+// Workers of one indexing run at the most: each holds a read buffer of 8 MiB, so 128 MiB in
+// all. Decoding the pictures is most of the work, and it spreads over every processor.
+constexpr std::size_t kMaxTrabajadores = 16;
 
 void recorrer(const fs::path& carpeta, std::set<IdCarpeta>& camino, std::vector<fs::path>& rutas) {
   std::error_code ec;

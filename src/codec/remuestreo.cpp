@@ -102,6 +102,13 @@ Pesos calcular_pesos(std::uint32_t n_entrada, std::uint32_t n_salida, const Dato
   return p;
 }
 
+// std::round (half away from zero) for 0 <= v <= 65535, without the library call: the
+// truncation is exact there, and so is the fraction v - t.
+inline float redondear_no_negativo(float v) {
+  const float t = static_cast<float>(static_cast<std::uint32_t>(v));
+  return v - t >= 0.5f ? t + 1.0f : t;
+}
+
 template <class T>
 void remuestrear(const Imagen& origen, Imagen& destino, const Pesos& pv, const Pesos& ph) {
   const T* in = reinterpret_cast<const T*>(origen.datos.data());
@@ -119,25 +126,31 @@ void remuestrear(const Imagen& origen, Imagen& destino, const Pesos& pv, const P
   en_paralelo(destino.alto, minimo, [&](std::size_t desde, std::size_t hasta) {
     std::vector<float> fila(fila_in);
     for (std::size_t y = desde; y < hasta; ++y) {
-      // Vertical pass into floats.
-      std::fill(fila.begin(), fila.end(), 0.0f);
+      // Vertical pass into floats (the first tap assigns: 0 + w x is w x).
       const float* wv = pv.pesos.data() + pv.desplazamiento[y];
       for (std::uint32_t k = 0; k < pv.cuenta[y]; ++k) {
         const T* r = in + (pv.inicio[y] + k) * fila_in;
         const float w = wv[k];
-        for (std::size_t i = 0; i < fila_in; ++i) fila[i] += w * static_cast<float>(r[i]);
+        if (k == 0) {
+          for (std::size_t i = 0; i < fila_in; ++i) fila[i] = w * static_cast<float>(r[i]);
+        } else {
+          for (std::size_t i = 0; i < fila_in; ++i) fila[i] += w * static_cast<float>(r[i]);
+        }
       }
-      // Horizontal pass, clamp, round half away from zero.
+      // Horizontal pass, the channels side by side (each summed in tap order), clamp, round
+      // half away from zero.
       T* o = out + y * fila_out;
       for (std::size_t x = 0; x < destino.ancho; ++x) {
         const float* wh = ph.pesos.data() + ph.desplazamiento[x];
         const float* s = fila.data() + std::size_t{ph.inicio[x]} * ch;
-        for (std::size_t c = 0; c < ch; ++c) {
-          float v = 0.0f;
-          for (std::uint32_t k = 0; k < ph.cuenta[x]; ++k) v += wh[k] * s[k * ch + c];
-          v = std::clamp(v, 0.0f, maximo);
-          o[x * ch + c] = static_cast<T>(std::round(v));
+        float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (std::uint32_t k = 0; k < ph.cuenta[x]; ++k) {
+          const float w = wh[k];
+          const float* q = s + k * ch;
+          for (std::size_t c = 0; c < ch; ++c) v[c] += w * q[c];
         }
+        for (std::size_t c = 0; c < ch; ++c)
+          o[x * ch + c] = static_cast<T>(redondear_no_negativo(std::clamp(v[c], 0.0f, maximo)));
       }
     }
   });
@@ -152,7 +165,7 @@ static Resultado<Imagen> redimensionar_sin_excepciones(const Imagen& img, std::u
   if (img.ancho == 0 || img.alto == 0) return error(rellenar(textos::kTamanoCero, img.ancho, img.alto));
   if (img.datos.size() < img.bytes_por_fila() * img.alto) return error(textos::kDatosCortos);
   if (img.ancho == ancho && img.alto == alto) return img;
-  auto destino = crear_imagen(ancho, alto, img.canales, img.bits, true);
+  auto destino = crear_imagen(ancho, alto, img.canales, img.bits, true);  // refuses other than 1-4 channels
   if (!destino) return error(destino.error());
   const DatosFiltro& f = datos_filtro(filtro);
   const auto pesos = modo == PesosFiltro::f32 ? calcular_pesos<float> : calcular_pesos<double>;

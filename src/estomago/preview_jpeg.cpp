@@ -70,6 +70,9 @@ std::optional<TramoJpeg> extraer_preview_jpeg(std::string_view bytes) {
   std::optional<TramoJpeg> mejor;
   std::uint64_t k = 0;
   while (k + 3 < n) {
+    // A stream starting past k is at most n - k long: once that cannot beat the chosen one,
+    // the rest of the buffer cannot change the choice.
+    if (mejor && n - k <= mejor->longitud) break;
     const std::size_t p = bytes.find(kInicio, static_cast<std::size_t>(k));
     if (p == std::string_view::npos || p + 3 >= n) break;
     const FinJpeg fin = fin_de_jpeg(bytes, p);

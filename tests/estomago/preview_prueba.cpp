@@ -50,6 +50,7 @@ std::vector<CasoPreview> casos() {
       {"el mayor gana aunque venga después",
        {tramo_sintetico(20000), tramo_sintetico(30000), tramo_sintetico(25000)},
        1},
+      {"uno solo un byte mayor, al final justo, gana", {tramo_sintetico(20000), tramo_sintetico(20001)}, 1},
   };
 }
 

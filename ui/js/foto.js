@@ -27,6 +27,7 @@ function mostrarDatosFoto(f) {
   reflejarEstadoRaw();
   actualizarExifStrip(f.exif || null);
   mostrarPildoraObturador(f.exif || null);
+  sincronizarIndiceCarpeta();
 }
 
 function mostrarPildoraObturador(ex) {
@@ -130,6 +131,7 @@ function mostrarFotoCargada(p, img, serie) {
   const ms = Math.round(Number(p.tiempo_ms) || 0);
   restauracionPendiente = null;
   arranqueRawPendiente = fotoActual.esRaw;
+  vaciarVersionesFoto();
   if (p.receta_sidecar && typeof p.receta_sidecar === "object") {
     aplicarRecetaDesdeDruvo(p.receta_sidecar);
     reiniciarPilaHistorial("RAW inicial");

@@ -48,6 +48,19 @@ function rehacerPaso() {
   irAPasoHistorial(historialIdx + 1);
 }
 
+// Makes an 8-bit picture the source at its own size: uploaded, with the export fields and the
+// metadata line following it.
+function ponerImagenFuente(img) {
+  const t = tamanoPropioImagen(img);
+  imagenOriginalFuente = img;
+  fotoActual.ancho = t.w || fotoActual.ancho;
+  fotoActual.alto = t.h || fotoActual.alto;
+  subirImagenAGPU(img, fotoActual.ancho, fotoActual.alto);
+  escribirCamposExport(fotoActual.ancho, fotoActual.alto);
+  const meta = document.getElementById("fotoMetaQuick");
+  if (meta) meta.textContent = fotoActual.nombre + " · " + fotoActual.ancho + "×" + fotoActual.alto;
+}
+
 // A step restores the develop state and geometry only; it never leaves or enters RAW mode.
 // With the RAW frame on screen the frame stays; otherwise a step made over another 8-bit
 // picture puts that picture back, with its own size.
@@ -56,19 +69,7 @@ function irAPasoHistorial(idx) {
   historialIdx = idx;
   const paso = historialUndo[idx];
   S = estadoDesdeSnapshot(paso.snap);
-  if (!raw14Activo && paso.imgRef && paso.imgRef !== imagenOriginalFuente) {
-    const img = paso.imgRef;
-    const t = tamanoPropioImagen(img);
-    imagenOriginalFuente = img;
-    fotoActual.ancho = t.w || fotoActual.ancho;
-    fotoActual.alto = t.h || fotoActual.alto;
-    subirImagenAGPU(img, fotoActual.ancho, fotoActual.alto);
-    const ea = document.getElementById("expAncho"), eh = document.getElementById("expAlto");
-    if (ea) ea.value = String(fotoActual.ancho);
-    if (eh) eh.value = String(fotoActual.alto);
-    const meta = document.getElementById("fotoMetaQuick");
-    if (meta) meta.textContent = fotoActual.nombre + " · " + fotoActual.ancho + "×" + fotoActual.alto;
-  }
+  if (!raw14Activo && paso.imgRef && paso.imgRef !== imagenOriginalFuente) ponerImagenFuente(paso.imgRef);
   refrescarTrasReemplazoDeS();
   programarAutoGuardadoHistorial();
   toast("Paso " + idx + ": " + (paso.label || "Ajuste"));

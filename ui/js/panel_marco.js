@@ -121,19 +121,24 @@ function activarDisciplina(disc) {
   const accesos = document.getElementById("btnAccesosRapidos");
   if (accesos) accesos.classList.toggle("active", disc === "accesos");
   ponerTituloPanel();
-  const conInterruptor = DISCIPLINAS_CON_INTERRUPTOR.includes(disc);
-  const sw = document.getElementById("modSwitchWrap");
-  if (sw) sw.style.display = conInterruptor ? "" : "none";
-  const chk = document.getElementById("modSwitchChk");
-  if (chk && conInterruptor) {
-    const m = S.modActivos;
-    chk.checked = !(m && typeof m === "object" && m[disc] === false);
-  }
+  reflejarInterruptorModulo();
   const lupa = document.getElementById("railBtnLupa");
   if (lupa) lupa.classList.toggle("active", !!modoLupa);
   actualizarCursorLienzo();
   renderPanelDerecho();
   renderGPU();
+}
+
+// The header's switch: shown for the modules that have one, checked as S has it.
+function reflejarInterruptorModulo() {
+  const conInterruptor = DISCIPLINAS_CON_INTERRUPTOR.includes(disciplinaActual);
+  const sw = document.getElementById("modSwitchWrap");
+  if (sw) sw.style.display = conInterruptor ? "" : "none";
+  const chk = document.getElementById("modSwitchChk");
+  if (chk && conInterruptor) {
+    const m = S.modActivos;
+    chk.checked = !(m && typeof m === "object" && m[disciplinaActual] === false);
+  }
 }
 
 function togglePanelDerecho(forzarAbierto) {
@@ -290,4 +295,5 @@ function refrescarTrasReemplazoDeS() {
   renderPanelDerecho();
   renderPanelIzquierdo();
   sincronizarBloqueSuperior();
+  reflejarInterruptorModulo();
 }

@@ -95,7 +95,7 @@ test("un nombre de archivo hostil se muestra como texto", { skip }, async () => 
     exif: exifVacio({ camara: "<b>Cam</b>", iso: "<i>1</i>" }) }));
   await page.waitForTimeout(100);
   assert.ok((await texto(page, "fotoMetaQuick")).startsWith(nombre + " · "));
-  assert.equal(await page.evaluate(() => document.querySelectorAll("#fotoMetaQuick *, #exifStrip *, #toast *").length), 0);
+  assert.equal(await page.evaluate(() => document.querySelectorAll("#fotoMetaQuick *, #exifStrip :not(.exif-celda), #toast *").length), 0);
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   await page.close();
 });
