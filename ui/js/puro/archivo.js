@@ -53,8 +53,8 @@ function textoCampo(v) { return typeof v === "string" ? v : ""; }
 // The lower-case text the quick filter looks into: name, client, order, theme, camera, lens
 // and format joined by single blanks.
 function textoBusquedaRegistro(r) {
-  return ["nombre", "cliente", "pedido", "tema", "camara", "lente", "formato"]
-    .map((k) => textoCampo(r[k])).join(" ").toLowerCase();
+  return (textoCampo(r.nombre) + " " + textoCampo(r.cliente) + " " + textoCampo(r.pedido) + " " + textoCampo(r.tema) + " " +
+    textoCampo(r.camara) + " " + textoCampo(r.lente) + " " + textoCampo(r.formato)).toLowerCase();
 }
 
 // One search text per record, in catalog order (built once per summary).
@@ -99,7 +99,7 @@ function apilarItems(registros) {
     g.n += 1;
     if (r.es_raw === true && g.item.es_raw !== true) g.item = r;
   }
-  return Array.from(grupos.values(), (g) => Object.assign({}, g.item, { _stackCount: g.n }));
+  return Array.from(grupos.values(), (g) => ({ ...g.item, _stackCount: g.n }));
 }
 
 // The filtered, ordered and stacked items. filtros: {texto, fecha, estado, color, soloRaw,
@@ -113,16 +113,17 @@ function filtrarArchivo(resumen, filtros, scores, agenda, textos) {
   const q = textoCampo(f.texto).trim().toLowerCase();
   const persona = personaDelFiltro(agenda, f.filtroPersonaId);
   let kept = [];
-  registros.forEach((r, i) => {
+  for (let i = 0; i < registros.length; i++) {
+    const r = registros[i];
     if (r && typeof r === "object" && pasaFiltros(r, f, q, t[i], persona)) kept.push(r);
-  });
+  }
   if (scores && scores.size > 0) {
     const clave = (r) => { const s = puntuacionDe(scores, r.ruta); return s === undefined || s === 0 ? -1 : s; };
     kept = kept.map((r, i) => ({ r, i, k: clave(r) }))
       .sort((a, b) => b.k - a.k || a.i - b.i).map((x) => x.r);
   }
   if (f.apilar !== false && !f.soloRaw) return apilarItems(kept);
-  return kept.map((r) => Object.assign({}, r, { _stackCount: 1 }));
+  return kept.map((r) => ({ ...r, _stackCount: 1 }));
 }
 
 const ordenUnidades = (a, b) => (a < b ? -1 : a > b ? 1 : 0);
