@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "codec/detalle.hpp"
+#include "codec/presupuesto.hpp"
 #include "codec/textos.hpp"
 #include "comun/texto.hpp"
 
@@ -23,11 +24,17 @@ Estado comprobar_tamano(std::uint64_t ancho, std::uint64_t alto, std::uint64_t m
   return exito();
 }
 
-Resultado<Imagen> crear_imagen(std::uint64_t ancho, std::uint64_t alto, int canales, int bits,
-                               bool sin_rellenar) {
+namespace {
+Estado comprobar_imagen(std::uint64_t ancho, std::uint64_t alto, int canales, int bits) {
   if (canales < 1 || canales > 4 || (bits != 8 && bits != 16))
     return error(rellenar(textos::kDisposicion, canales, bits));
-  if (auto t = comprobar_tamano(ancho, alto); !t) return error(t.error());
+  return comprobar_tamano(ancho, alto);
+}
+}  // namespace
+
+Resultado<Imagen> crear_imagen(std::uint64_t ancho, std::uint64_t alto, int canales, int bits,
+                               bool sin_rellenar) {
+  if (auto t = comprobar_imagen(ancho, alto, canales, bits); !t) return error(t.error());
   Imagen img;
   img.ancho = static_cast<std::uint32_t>(ancho);
   img.alto = static_cast<std::uint32_t>(alto);
@@ -38,6 +45,17 @@ Resultado<Imagen> crear_imagen(std::uint64_t ancho, std::uint64_t alto, int cana
     img.datos.resize(n);
   else
     img.datos.assign(n, 0);
+  return img;
+}
+
+Resultado<Imagen> crear_imagen_decodificada(std::uint64_t ancho, std::uint64_t alto, int canales, int bits,
+                                            std::uint64_t bytes_de_mas) {
+  if (auto t = comprobar_imagen(ancho, alto, canales, bits); !t) return error(t.error());
+  const std::uint64_t bytes = ancho * alto * static_cast<std::uint64_t>(canales) * (bits / 8);
+  auto reserva = presupuesto_decodificacion().reservar(bytes + bytes_de_mas);
+  if (!reserva) return error(reserva.error());
+  auto img = crear_imagen(ancho, alto, canales, bits, true);
+  if (img) img->reserva = std::make_shared<ReservaMemoria>(std::move(*reserva));
   return img;
 }
 

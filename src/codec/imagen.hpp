@@ -14,6 +14,8 @@
 
 namespace quill::codec {
 
+class ReservaMemoria;
+
 // Pixels a decoder or resampler admits at most: above the largest multi-shot camera files
 // (about 400 MP) and far below what a tiny hostile header can announce (65535 x 65535 =
 // 4.3 G pixels). Linux overcommits, so this check, not a failed allocation, protects the process.
@@ -32,6 +34,8 @@ struct Imagen {
   std::uint8_t canales = 3;
   std::uint8_t bits = 8;
   Bytes datos;
+  // A decoded picture's share of the decoders' memory budget, given back with the last copy.
+  std::shared_ptr<ReservaMemoria> reserva;
 
   std::size_t bytes_por_muestra() const { return bits == 16 ? 2 : 1; }
   std::size_t muestras_por_fila() const { return std::size_t{ancho} * canales; }
@@ -49,6 +53,13 @@ struct Imagen {
 // `sin_rellenar`, one whose bytes the caller must write in full). Error: Spanish text.
 Resultado<Imagen> crear_imagen(std::uint64_t ancho, std::uint64_t alto, int canales, int bits,
                                bool sin_rellenar = false);
+
+// What decoders allocate their picture with: as crear_imagen with `sin_rellenar`, but the
+// picture's bytes and `bytes_de_mas` (the decoder's temporary buffers) are first reserved from
+// the decoders' budget (presupuesto_decodificacion), waiting while they do not fit; the picture
+// holds the reservation. Error: the size check's or the budget's Spanish text.
+Resultado<Imagen> crear_imagen_decodificada(std::uint64_t ancho, std::uint64_t alto, int canales, int bits,
+                                            std::uint64_t bytes_de_mas = 0);
 
 // Checks the announced size against `maximo` pixels (and that neither side is 0) before a
 // decoder allocates; a caller may ask for less than kMaxPixeles, never more. Error: Spanish text

@@ -84,7 +84,7 @@ static Resultado<Decodificada> decodificar_jpeg_sin_excepciones(std::string_view
   const int formato_pixel = gris ? TJPF_GRAY : cmyk ? TJPF_CMYK : TJPF_RGB;
   const int canales_decodificados = tjPixelSize[formato_pixel];
 
-  auto img = crear_imagen(ancho, alto, canales_decodificados, 8, true);
+  auto img = crear_imagen_decodificada(ancho, alto, canales_decodificados, 8);
   if (!img) return error(rellenar(textos::kJpeg, img.error()));
 
   Decodificada r;
@@ -99,21 +99,20 @@ static Resultado<Decodificada> decodificar_jpeg_sin_excepciones(std::string_view
   }
 
   if (cmyk) {
-    // libjpeg yields Adobe's inverted CMYK: 255 means no ink.
-    Imagen rgb;
-    rgb.ancho = img->ancho;
-    rgb.alto = img->alto;
-    rgb.canales = 3;
-    rgb.datos.resize(rgb.pixeles() * 3);
-    const std::uint8_t* o = img->datos.data();
-    for (std::size_t i = 0, n = rgb.pixeles(); i < n; ++i, o += 4) {
-      for (int k = 0; k < 3; ++k)
-        rgb.datos[i * 3 + k] = static_cast<std::uint8_t>((o[k] * o[3] + 127) / 255);
+    // libjpeg yields Adobe's inverted CMYK: 255 means no ink. Made RGB in place: pixel i's
+    // three bytes end before pixel i + 1's four begin, which are read after.
+    std::uint8_t* d = img->datos.data();
+    for (std::size_t i = 0, n = img->pixeles(); i < n; ++i) {
+      const std::uint8_t* o = d + i * 4;
+      const std::uint8_t c = o[0], m = o[1], y = o[2], k = o[3];
+      d[i * 3] = static_cast<std::uint8_t>((c * k + 127) / 255);
+      d[i * 3 + 1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+      d[i * 3 + 2] = static_cast<std::uint8_t>((y * k + 127) / 255);
     }
-    r.imagen = std::move(rgb);
-  } else {
-    r.imagen = std::move(img.valor());
+    img->datos.resize(img->pixeles() * 3);
+    img->canales = 3;
   }
+  r.imagen = std::move(img.valor());
   return r;
 }
 

@@ -83,7 +83,7 @@ bool leer_png(png_structp png, png_infop info, Contexto& c, Resultado<Imagen>& i
   png_read_update_info(png, info);
   const int canales = png_get_channels(png, info);
   const int bits = png_get_bit_depth(png, info);
-  img = crear_imagen(ancho, alto, canales, bits, true);  // png_read_image writes every row
+  img = crear_imagen_decodificada(ancho, alto, canales, bits);  // png_read_image writes every row
   if (!img) {
     std::snprintf(c.mensaje, sizeof c.mensaje, "%s", img.error().c_str());
     return false;

@@ -109,6 +109,23 @@ inline float redondear_no_negativo(float v) {
   return v - t >= 0.5f ? t + 1.0f : t;
 }
 
+// Horizontal pass of one row of CH channels: the channels side by side (each summed in tap
+// order), clamped, rounded half away from zero.
+template <class T, std::size_t CH>
+void fila_horizontal(const float* fila, T* o, std::size_t ancho, const Pesos& ph, float maximo) {
+  for (std::size_t x = 0; x < ancho; ++x) {
+    const float* wh = ph.pesos.data() + ph.desplazamiento[x];
+    const float* s = fila + std::size_t{ph.inicio[x]} * CH;
+    float v[CH] = {};
+    for (std::uint32_t k = 0; k < ph.cuenta[x]; ++k) {
+      const float w = wh[k];
+      for (std::size_t c = 0; c < CH; ++c) v[c] += w * s[k * CH + c];
+    }
+    for (std::size_t c = 0; c < CH; ++c)
+      o[x * CH + c] = static_cast<T>(redondear_no_negativo(std::clamp(v[c], 0.0f, maximo)));
+  }
+}
+
 template <class T>
 void remuestrear(const Imagen& origen, Imagen& destino, const Pesos& pv, const Pesos& ph) {
   const T* in = reinterpret_cast<const T*>(origen.datos.data());
@@ -137,20 +154,12 @@ void remuestrear(const Imagen& origen, Imagen& destino, const Pesos& pv, const P
           for (std::size_t i = 0; i < fila_in; ++i) fila[i] += w * static_cast<float>(r[i]);
         }
       }
-      // Horizontal pass, the channels side by side (each summed in tap order), clamp, round
-      // half away from zero.
       T* o = out + y * fila_out;
-      for (std::size_t x = 0; x < destino.ancho; ++x) {
-        const float* wh = ph.pesos.data() + ph.desplazamiento[x];
-        const float* s = fila.data() + std::size_t{ph.inicio[x]} * ch;
-        float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (std::uint32_t k = 0; k < ph.cuenta[x]; ++k) {
-          const float w = wh[k];
-          const float* q = s + k * ch;
-          for (std::size_t c = 0; c < ch; ++c) v[c] += w * q[c];
-        }
-        for (std::size_t c = 0; c < ch; ++c)
-          o[x * ch + c] = static_cast<T>(redondear_no_negativo(std::clamp(v[c], 0.0f, maximo)));
+      switch (ch) {  // 1 to 4, as crear_imagen allows
+        case 1: fila_horizontal<T, 1>(fila.data(), o, destino.ancho, ph, maximo); break;
+        case 2: fila_horizontal<T, 2>(fila.data(), o, destino.ancho, ph, maximo); break;
+        case 3: fila_horizontal<T, 3>(fila.data(), o, destino.ancho, ph, maximo); break;
+        default: fila_horizontal<T, 4>(fila.data(), o, destino.ancho, ph, maximo); break;
       }
     }
   });

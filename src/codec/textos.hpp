@@ -11,6 +11,9 @@ inline constexpr const char* kFormatoDesconocido = "formato de imagen no reconoc
 inline constexpr const char* kDatosVacios = "datos vacíos";
 inline constexpr const char* kDatosCortos = "datos de imagen incompletos";
 inline constexpr const char* kSinMemoria = "memoria insuficiente";
+inline constexpr const char* kPresupuestoExcedido =
+    "imagen demasiado grande para la memoria de decodificación: necesita {} MB y el límite es {} MB "
+    "(QUILLMERE_DECODIFICACION_MAX_MB)";
 inline constexpr const char* kTirasFueraDeSitio = "disposición inesperada de las tiras";
 
 inline constexpr const char* kJpeg = "JPEG: {}";

@@ -9,10 +9,12 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "codec/codificar.hpp"
 #include "codec/decodificar.hpp"
 #include "codec/detalle.hpp"
+#include "codec/presupuesto.hpp"
 #include "codec/textos.hpp"
 
 namespace quill::codec {
@@ -21,8 +23,9 @@ using detalle::rellenar;
 
 namespace {
 
-// Largest single allocation libtiff may make on our behalf (strip and tile buffers); our own
-// pixel buffers are bounded by kMaxPixeles.
+// Largest single allocation libtiff may make on our behalf (strip and tile buffers), and the
+// largest tile we read into; our own pixel buffers are bounded by kMaxPixeles. BigTIFF files
+// of any size are read (the whole file is in memory; offsets are 64-bit throughout).
 constexpr tmsize_t kMaxAsignacionTiff = tmsize_t{2} << 30;
 // Above this many encoded bytes a classic TIFF (32-bit offsets) cannot hold the file.
 constexpr std::uint64_t kMaxTiffClasico = 0xF0000000ull;
@@ -142,7 +145,7 @@ Error error_tiff(const Flujo& f, const char* respaldo) {
 struct Campos {
   std::uint32_t ancho = 0, alto = 0;
   std::uint16_t muestras = 1, bits = 1, fotometria = 0xFFFF, planar = PLANARCONFIG_CONTIG;
-  std::uint16_t formato_muestra = SAMPLEFORMAT_UINT, n_extra = 0;
+  std::uint16_t formato_muestra = SAMPLEFORMAT_UINT, n_extra = 0, tintas = INKSET_CMYK;
   bool tiene_fotometria = false;
   bool alfa_asociada = false;  // the first extra sample is premultiplied alpha
 };
@@ -155,6 +158,7 @@ Campos leer_campos(TIFF* t) {
   TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &c.bits);
   TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &c.planar);
   TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &c.formato_muestra);
+  TIFFGetFieldDefaulted(t, TIFFTAG_INKSET, &c.tintas);
   c.tiene_fotometria = TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &c.fotometria) == 1;
   std::uint16_t* tipos = nullptr;
   TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &c.n_extra, &tipos);
@@ -162,26 +166,177 @@ Campos leer_campos(TIFF* t) {
   return c;
 }
 
-// Layouts read sample for sample at their own depth; everything else goes through the RGBA reader.
-bool es_directo(const Campos& c) {
-  if ((c.bits != 8 && c.bits != 16) || c.formato_muestra != SAMPLEFORMAT_UINT || !c.tiene_fotometria)
-    return false;
-  if (c.fotometria == PHOTOMETRIC_RGB) return c.muestras == 3 || (c.muestras == 4 && c.n_extra == 1);
-  if (c.fotometria == PHOTOMETRIC_MINISBLACK)
-    return c.muestras == 1 || (c.muestras == 2 && c.n_extra == 1);
-  return false;
+// Kinds of stored sample the direct reader converts; libtiff hands them in the machine's order.
+enum class Muestra { ninguna, u8, u16, f16, f32, f64 };
+
+Muestra tipo_muestra(const Campos& c) {
+  if (c.formato_muestra == SAMPLEFORMAT_UINT) return c.bits == 8 ? Muestra::u8 : c.bits == 16 ? Muestra::u16 : Muestra::ninguna;
+  if (c.formato_muestra != SAMPLEFORMAT_IEEEFP) return Muestra::ninguna;
+  return c.bits == 16 ? Muestra::f16 : c.bits == 32 ? Muestra::f32 : c.bits == 64 ? Muestra::f64 : Muestra::ninguna;
 }
 
-bool leer_directo(TIFF* t, const Campos& c, Imagen& img) {
-  const std::size_t bps = img.bytes_por_muestra();
-  const std::size_t fila = img.bytes_por_fila();
+std::size_t bytes_muestra(Muestra m) {
+  switch (m) {
+    case Muestra::u8: return 1;
+    case Muestra::u16:
+    case Muestra::f16: return 2;
+    case Muestra::f32: return 4;
+    case Muestra::f64: return 8;
+    case Muestra::ninguna: break;
+  }
+  return 0;
+}
+
+// What the direct reader makes of a file: integer samples keep their depth (8 or 16 bits);
+// floating-point samples become 16-bit; CMYK becomes RGB (RGBA with its alpha).
+struct Lectura {
+  Muestra muestra = Muestra::ninguna;
+  bool cmyk = false;
+  int canales = 0, bits = 0;
+};
+
+// Layouts read sample for sample; everything else goes through libtiff's RGBA reader (which
+// serves 8-bit CMYK, and refuses floating point and CMYK of more than 8 bits).
+std::optional<Lectura> lectura_directa(const Campos& c) {
+  Lectura l;
+  l.muestra = tipo_muestra(c);
+  if (l.muestra == Muestra::ninguna || !c.tiene_fotometria) return std::nullopt;
+  l.bits = l.muestra == Muestra::u8 ? 8 : 16;
+  l.canales = c.muestras;
+  const bool con_alfa = c.n_extra == 1;
+  switch (c.fotometria) {
+    case PHOTOMETRIC_RGB:
+      if (c.muestras == 3 || (c.muestras == 4 && con_alfa)) return l;
+      break;
+    case PHOTOMETRIC_MINISBLACK:
+      if (c.muestras == 1 || (c.muestras == 2 && con_alfa)) return l;
+      break;
+    case PHOTOMETRIC_SEPARATED:
+      // Four inks (and alpha), interleaved: each pixel is turned into RGB as it is read.
+      if (l.muestra != Muestra::u8 && c.tintas == INKSET_CMYK && c.planar == PLANARCONFIG_CONTIG &&
+          (c.muestras == 4 || (c.muestras == 5 && con_alfa))) {
+        l.cmyk = true;
+        l.canales = c.muestras - 1;
+        return l;
+      }
+      break;
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+float de_medio(std::uint16_t h) {
+  const std::uint32_t signo = std::uint32_t{h & 0x8000u} << 16;
+  std::uint32_t exponente = (h >> 10) & 0x1F, mantisa = h & 0x3FFu;
+  std::uint32_t bits;
+  if (exponente == 0x1F) {
+    bits = signo | 0x7F800000u | (mantisa << 13);  // infinity, NaN
+  } else if (exponente != 0) {
+    bits = signo | ((exponente + 112) << 23) | (mantisa << 13);
+  } else if (mantisa == 0) {
+    bits = signo;
+  } else {  // subnormal: normalise
+    exponente = 113;
+    while (!(mantisa & 0x400u)) {
+      mantisa <<= 1;
+      --exponente;
+    }
+    bits = signo | (exponente << 23) | ((mantisa & 0x3FFu) << 13);
+  }
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// Display range 0..1 to 16 bits; NaN and negatives give 0, values above 1 give 65535.
+std::uint16_t de_real(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 1) return 65535;
+  return static_cast<std::uint16_t>(v * 65535.0 + 0.5);
+}
+
+template <class T>
+T leer_como(const unsigned char* o) {
+  T v;
+  std::memcpy(&v, o, sizeof v);
+  return v;
+}
+
+// Converts `n` stored samples at `o` to the picture's depth `D`, writing one every `paso`
+// samples from `d`. 8-bit samples go to 8-bit pictures, every other kind to 16-bit ones.
+template <class D>
+void convertir_muestras(Muestra m, const unsigned char* o, std::size_t n, D* d, std::size_t paso) {
+  for (std::size_t i = 0; i < n; ++i, d += paso) {
+    switch (m) {
+      case Muestra::u8: *d = static_cast<D>(o[i]); break;
+      case Muestra::u16: *d = static_cast<D>(leer_como<std::uint16_t>(o + 2 * i)); break;
+      case Muestra::f16: *d = static_cast<D>(de_real(de_medio(leer_como<std::uint16_t>(o + 2 * i)))); break;
+      case Muestra::f32: *d = static_cast<D>(de_real(leer_como<float>(o + 4 * i))); break;
+      case Muestra::f64: *d = static_cast<D>(de_real(leer_como<double>(o + 8 * i))); break;
+      case Muestra::ninguna: break;
+    }
+  }
+}
+
+// Ink amounts to RGB as libtiff's RGBA reader does for 8 bits: each colour is what its ink and
+// the black ink leave of the paper, (1 - ink) * (1 - black).
+void cmyk_a_rgb(const std::uint16_t* tinta, bool alfa, bool asociada, std::uint16_t* rgb) {
+  std::uint32_t c[4] = {tinta[0], tinta[1], tinta[2], tinta[3]};
+  if (alfa && asociada) {  // premultiplied inks to straight ones first
+    const std::uint32_t a = tinta[4];
+    for (auto& v : c) v = a == 0 ? 0 : std::min<std::uint32_t>(65535, (v * 65535 + a / 2) / a);
+  }
+  const std::uint64_t papel_negro = 65535 - c[3];
+  for (int k = 0; k < 3; ++k)
+    rgb[k] = static_cast<std::uint16_t>(((65535 - c[k]) * papel_negro + 32767) / 65535);
+  if (alfa) rgb[3] = tinta[4];
+}
+
+// Writes `w` pixels of row `y` from column `x0`, stored at `o`: every sample of each pixel
+// (`plano` < 0) or only sample `plano` (separate planes).
+void volcar(const Lectura& l, const Campos& c, Imagen& img, std::uint32_t y, std::uint32_t x0, std::uint32_t w,
+            int plano, const unsigned char* o) {
+  const std::size_t canales = img.canales;
+  const std::size_t inicio = (std::size_t{y} * img.ancho + x0) * canales;
+  if (l.cmyk) {
+    const std::size_t paso = std::size_t{c.muestras} * bytes_muestra(l.muestra);
+    std::uint16_t tinta[5];
+    for (std::uint32_t x = 0; x < w; ++x) {
+      convertir_muestras(l.muestra, o + x * paso, c.muestras, tinta, 1);
+      cmyk_a_rgb(tinta, c.muestras == 5, c.alfa_asociada, img.muestras16() + inicio + x * canales);
+    }
+    return;
+  }
+  const std::size_t desde = inicio + static_cast<std::size_t>(plano < 0 ? 0 : plano);
+  const std::size_t n = plano < 0 ? std::size_t{w} * canales : w;
+  const std::size_t paso = plano < 0 ? 1 : canales;
+  if (img.bits == 8)
+    convertir_muestras(l.muestra, o, n, img.datos.data() + desde, paso);
+  else
+    convertir_muestras(l.muestra, o, n, img.muestras16() + desde, paso);
+}
+
+// Bytes of the one tile or row buffer the direct reader allocates besides the picture (0 when
+// it reads rows straight into the picture).
+std::uint64_t bytes_temporales(TIFF* t, const Campos& c, const Lectura& l) {
+  if (TIFFIsTiled(t)) return static_cast<std::uint64_t>(std::clamp<tmsize_t>(TIFFTileSize(t), 0, kMaxAsignacionTiff));
+  const bool sin_conversion = !l.cmyk && (l.muestra == Muestra::u8 || l.muestra == Muestra::u16);
+  if (c.planar == PLANARCONFIG_CONTIG && sin_conversion) return 0;
+  return TIFFScanlineSize64(t);
+}
+
+bool leer_directo(TIFF* t, const Campos& c, const Lectura& l, Imagen& img) {
+  const std::size_t bps = bytes_muestra(l.muestra);
+  const bool separados = c.planar == PLANARCONFIG_SEPARATE;
+  const std::size_t muestras_pixel = separados ? 1 : c.muestras;
+  const int planos = separados ? c.muestras : 1;
   if (TIFFIsTiled(t)) {
-    if (c.planar != PLANARCONFIG_CONTIG) return false;
     std::uint32_t tw = 0, th = 0;
     TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
     TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
     const tmsize_t tam = TIFFTileSize(t);
-    const std::uint64_t fila_tesela = std::uint64_t{tw} * c.muestras * bps;
+    const std::uint64_t fila_tesela = std::uint64_t{tw} * muestras_pixel * bps;
     // A tile is bounded like libtiff's own buffers and not zero-filled (a header may announce
     // a tile of gigabytes over a picture of a few pixels; TIFFReadTile fills it or fails).
     if (tw == 0 || th == 0 || tam <= 0 || tam > kMaxAsignacionTiff ||
@@ -190,34 +345,40 @@ bool leer_directo(TIFF* t, const Campos& c, Imagen& img) {
     Bytes tesela(static_cast<std::size_t>(tam));
     for (std::uint32_t y0 = 0; y0 < c.alto; y0 += th) {
       for (std::uint32_t x0 = 0; x0 < c.ancho; x0 += tw) {
-        if (TIFFReadTile(t, tesela.data(), x0, y0, 0, 0) < 0) return false;
         const std::uint32_t w = std::min(tw, c.ancho - x0), h = std::min(th, c.alto - y0);
-        for (std::uint32_t y = 0; y < h; ++y)
-          std::memcpy(img.datos.data() + (y0 + y) * fila + std::size_t{x0} * c.muestras * bps,
-                      tesela.data() + y * fila_tesela, std::size_t{w} * c.muestras * bps);
+        for (int s = 0; s < planos; ++s) {
+          if (TIFFReadTile(t, tesela.data(), x0, y0, 0, static_cast<std::uint16_t>(s)) < 0) return false;
+          for (std::uint32_t y = 0; y < h; ++y)
+            volcar(l, c, img, y0 + y, x0, w, separados ? s : -1, tesela.data() + y * fila_tesela);
+        }
       }
     }
     return true;
   }
-  if (c.planar == PLANARCONFIG_CONTIG) {
-    if (TIFFScanlineSize64(t) != fila) return false;
+  const std::uint64_t fila_archivo = std::uint64_t{c.ancho} * muestras_pixel * bps;
+  if (TIFFScanlineSize64(t) != fila_archivo) return false;
+  if (bytes_temporales(t, c, l) == 0) {  // stored as the picture holds it: rows read in place
     for (std::uint32_t y = 0; y < c.alto; ++y)
-      if (TIFFReadScanline(t, img.datos.data() + y * fila, y, 0) < 0) return false;
+      if (TIFFReadScanline(t, img.datos.data() + y * img.bytes_por_fila(), y, 0) < 0) return false;
     return true;
   }
-  // Separate planes: one scanline per sample, scattered into the interleaved row.
-  const std::size_t fila_plano = std::size_t{c.ancho} * bps;
-  if (TIFFScanlineSize64(t) != fila_plano) return false;
-  Bytes plano(fila_plano);  // TIFFReadScanline fills it or fails
-  for (std::uint16_t s = 0; s < c.muestras; ++s) {
+  // One stored row (of one sample, for separate planes) at a time, converted into the picture.
+  Bytes fila(static_cast<std::size_t>(fila_archivo));  // TIFFReadScanline fills it or fails
+  for (int s = 0; s < planos; ++s) {
     for (std::uint32_t y = 0; y < c.alto; ++y) {
-      if (TIFFReadScanline(t, plano.data(), y, s) < 0) return false;
-      unsigned char* destino = img.datos.data() + y * fila + s * bps;
-      for (std::uint32_t x = 0; x < c.ancho; ++x)
-        std::memcpy(destino + std::size_t{x} * c.muestras * bps, plano.data() + std::size_t{x} * bps, bps);
+      if (TIFFReadScanline(t, fila.data(), y, static_cast<std::uint16_t>(s)) < 0) return false;
+      volcar(l, c, img, y, 0, c.ancho, separados ? s : -1, fila.data());
     }
   }
   return true;
+}
+
+// RGBA pixels to RGB in place; the buffer keeps its size (and the reservation with it).
+void quitar_alfa(Imagen& img) {
+  std::uint8_t* d = img.datos.data();
+  for (std::size_t i = 0, n = img.pixeles(); i < n; ++i) std::memmove(d + i * 3, d + i * 4, 3);
+  img.datos.resize(img.pixeles() * 3);
+  img.canales = 3;
 }
 
 Resultado<Decodificada> decodificar_tiff_sin_excepciones(std::string_view bytes,
@@ -233,23 +394,24 @@ Resultado<Decodificada> decodificar_tiff_sin_excepciones(std::string_view bytes,
 
   Decodificada r;
   r.formato = Formato::tiff;
-  if (es_directo(c)) {
+  if (const auto l = lectura_directa(c)) {
     // Not zero-filled: leer_directo writes every byte when it succeeds, and a header with no
     // data behind it fails before the pages it announced are touched.
-    auto img = crear_imagen(c.ancho, c.alto, c.muestras, c.bits, true);
+    auto img = crear_imagen_decodificada(c.ancho, c.alto, l->canales, l->bits, bytes_temporales(t.get(), c, *l));
     if (!img) return error(rellenar(textos::kTiff, img.error()));
-    if (leer_directo(t.get(), c, *img)) {
-      // PNG and the page hold straight alpha.
-      if (c.alfa_asociada) desmultiplicar_alfa(*img);
+    if (leer_directo(t.get(), c, *l, *img)) {
+      img->reserva->reducir_a(img->datos.size());  // the tile or row buffer is gone
+      // PNG and the page hold straight alpha (CMYK was made straight as it was read).
+      if (c.alfa_asociada && !l->cmyk) desmultiplicar_alfa(*img);
       r.imagen = std::move(img.valor());
       return r;
     }
     if (!f.mensaje.empty()) return error_tiff(f, "");
-    // A layout the direct reader does not cover (tiled separate planes...): RGBA reader.
+    // A layout the direct reader does not cover: RGBA reader.
   }
   char motivo[1024] = {};
   if (!TIFFRGBAImageOK(t.get(), motivo)) return error(rellenar(textos::kTiff, motivo));
-  auto img = crear_imagen(c.ancho, c.alto, 4, 8, true);
+  auto img = crear_imagen_decodificada(c.ancho, c.alto, 4, 8);
   if (!img) return error(rellenar(textos::kTiff, img.error()));
   auto* raster = reinterpret_cast<std::uint32_t*>(img->datos.data());
   // Asking for the file's own orientation keeps the rows and columns as stored, like the direct
@@ -274,7 +436,8 @@ Resultado<Decodificada> decodificar_tiff_sin_excepciones(std::string_view bytes,
   // libtiff's RGBA reader premultiplies the alpha of RGB layouts (whichever kind the file
   // holds) and passes a grey one through as stored.
   if (c.n_extra > 0 && (c.fotometria == PHOTOMETRIC_RGB || c.alfa_asociada)) desmultiplicar_alfa(*img);
-  r.imagen = c.n_extra > 0 ? std::move(img.valor()) : a_rgb8(*img);
+  if (c.n_extra == 0) quitar_alfa(*img);
+  r.imagen = std::move(img.valor());
   return r;
 }
 

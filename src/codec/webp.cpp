@@ -45,7 +45,7 @@ Resultado<Decodificada> decodificar_webp_sin_excepciones(std::string_view bytes,
   if (auto t = comprobar_tamano(config.input.width, config.input.height, maximo_pixeles); !t)
     return error(rellenar(textos::kWebp, t.error()));
   const int canales = config.input.has_alpha ? 4 : 3;
-  auto img = crear_imagen(config.input.width, config.input.height, canales, 8, true);
+  auto img = crear_imagen_decodificada(config.input.width, config.input.height, canales, 8);
   if (!img) return error(rellenar(textos::kWebp, img.error()));
   config.output.colorspace = canales == 4 ? MODE_RGBA : MODE_RGB;
   config.output.is_external_memory = 1;

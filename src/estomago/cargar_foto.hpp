@@ -8,8 +8,10 @@
 
 namespace quill::estomago {
 
-// A photo file larger than this is not read (the largest camera files are a few hundred MB).
-inline constexpr std::uint64_t kMaxBytesFoto = 2ull << 30;
+// A photo file larger than this is not read (it is read whole into memory). Camera files are a
+// few hundred MB at most; this admits an uncompressed 16-bit RGBA TIFF at the decoders' pixel
+// limit (4 GiB of samples, a BigTIFF) and floating-point ones up to twice that.
+inline constexpr std::uint64_t kMaxBytesFoto = 8ull << 30;
 
 // Where a load spent its time, for the benchmark (milliseconds).
 struct TiemposCarga {

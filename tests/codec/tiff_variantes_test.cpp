@@ -1,21 +1,27 @@
-// TIFF layouts other writers produce (compression, tiles, separate planes, palette, white-is-zero),
-// written here with libtiff itself and read back through our decoder.
+// TIFF layouts other writers produce (compression, tiles, separate planes, palette, white-is-zero,
+// floating point, 16-bit CMYK, BigTIFF), written here with libtiff itself and read back through our decoder.
 #include <tiffio.h>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
+#include <limits>
 #include <sstream>
 #include <thread>
 #include <vector>
-#include <unistd.h>
 
 #include "codec/ayudas.hpp"
 #include "codec/codificar.hpp"
 #include "codec/decodificar.hpp"
+#include "soporte/bigtiff_disperso.hpp"
 
 namespace quill::codec {
 namespace {
@@ -26,6 +32,7 @@ struct Variante {
   bool teselas;
   bool planos_separados;
   int canales, bits;
+  bool bigtiff = false;
 };
 
 // The bytes of the file libtiff wrote; the file is removed.
@@ -37,59 +44,88 @@ std::string bytes_y_borrar(const std::filesystem::path& ruta) {
   return s.str();
 }
 
-// Writes `img` with libtiff into a temporary file using the variant's layout; returns its bytes.
-std::string escribir_con_libtiff(const Imagen& img, const Variante& v) {
-  const auto ruta = std::filesystem::temp_directory_path() /
-                    ("quill_codec_" + std::to_string(::getpid()) + "_" + v.nombre + ".tif");
-  TIFF* t = TIFFOpen(ruta.c_str(), "w");
+std::filesystem::path ruta_temporal(const std::string& nombre) {
+  return std::filesystem::temp_directory_path() /
+         ("quill_codec_" + std::to_string(::getpid()) + "_" + nombre + ".tif");
+}
+
+// Stored samples (interleaved, in the machine's byte order) and the tags that describe them.
+struct Muestras {
+  std::uint32_t ancho = 0, alto = 0;
+  std::uint16_t por_pixel = 1, bits = 8, formato = SAMPLEFORMAT_UINT, fotometria = PHOTOMETRIC_MINISBLACK;
+  std::vector<std::uint16_t> extras;  // ExtraSamples
+  std::string bytes;
+
+  const char* muestra(std::uint32_t x, std::uint32_t y, int s) const {
+    return bytes.data() + ((std::size_t{y} * ancho + x) * por_pixel + s) * (bits / 8);
+  }
+};
+
+// Writes `m` with libtiff in the variant's layout (its `canales` and `bits` are not used);
+// returns the file's bytes.
+std::string escribir_con_libtiff(const Muestras& m, const Variante& v) {
+  const auto ruta = ruta_temporal(v.nombre);
+  TIFF* t = TIFFOpen(ruta.c_str(), v.bigtiff ? "w8" : "w");
   EXPECT_NE(t, nullptr);
   if (!t) return {};
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, img.ancho);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, img.alto);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(img.canales));
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(img.bits));
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, img.canales >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, m.ancho);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, m.alto);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, m.por_pixel);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, m.bits);
+  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, m.formato);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, m.fotometria);
+  if (m.fotometria == PHOTOMETRIC_SEPARATED) TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
   TIFFSetField(t, TIFFTAG_COMPRESSION, v.compresion);
-  if (v.compresion != COMPRESSION_NONE) TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  if (v.compresion != COMPRESSION_NONE)
+    TIFFSetField(t, TIFFTAG_PREDICTOR,
+                 m.formato == SAMPLEFORMAT_IEEEFP ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, v.planos_separados ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
-  if (img.tiene_alfa()) {
-    const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
-  }
-  const std::size_t bps = img.bytes_por_muestra();
+  if (!m.extras.empty()) TIFFSetField(t, TIFFTAG_EXTRASAMPLES, std::uint16_t(m.extras.size()), m.extras.data());
+  const std::size_t bps = m.bits / 8;
+  const int planos = v.planos_separados ? m.por_pixel : 1;
+  const std::size_t por_unidad = v.planos_separados ? 1 : m.por_pixel;  // samples per stored pixel
   if (v.teselas) {
     TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
     TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
-    std::vector<unsigned char> tesela(static_cast<std::size_t>(TIFFTileSize(t)));
-    for (std::uint32_t y0 = 0; y0 < img.alto; y0 += 16)
-      for (std::uint32_t x0 = 0; x0 < img.ancho; x0 += 16) {
-        std::fill(tesela.begin(), tesela.end(), 0);
-        for (std::uint32_t y = y0; y < std::min(img.alto, y0 + 16); ++y)
-          std::memcpy(tesela.data() + (y - y0) * 16 * img.canales * bps,
-                      img.datos.data() + (std::size_t{y} * img.ancho + x0) * img.canales * bps,
-                      std::min<std::uint32_t>(16, img.ancho - x0) * img.canales * bps);
-        TIFFWriteTile(t, tesela.data(), x0, y0, 0, 0);
-      }
-  } else if (v.planos_separados) {
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 5);
-    std::vector<unsigned char> fila(img.ancho * bps);
-    for (std::uint16_t s = 0; s < img.canales; ++s)
-      for (std::uint32_t y = 0; y < img.alto; ++y) {
-        for (std::uint32_t x = 0; x < img.ancho; ++x)
-          std::memcpy(fila.data() + x * bps,
-                      img.datos.data() + ((std::size_t{y} * img.ancho + x) * img.canales + s) * bps, bps);
-        TIFFWriteScanline(t, fila.data(), y, s);
-      }
+    std::vector<char> tesela(static_cast<std::size_t>(TIFFTileSize(t)));
+    for (int s = 0; s < planos; ++s)
+      for (std::uint32_t y0 = 0; y0 < m.alto; y0 += 16)
+        for (std::uint32_t x0 = 0; x0 < m.ancho; x0 += 16) {
+          std::fill(tesela.begin(), tesela.end(), 0);
+          for (std::uint32_t y = y0; y < std::min(m.alto, y0 + 16); ++y)
+            for (std::uint32_t x = x0; x < std::min(m.ancho, x0 + 16); ++x)
+              std::memcpy(tesela.data() + ((y - y0) * 16 + (x - x0)) * por_unidad * bps, m.muestra(x, y, s),
+                          por_unidad * bps);
+          TIFFWriteTile(t, tesela.data(), x0, y0, 0, std::uint16_t(s));
+        }
   } else {
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 7);
-    std::vector<unsigned char> fila(img.bytes_por_fila());  // the predictor encodes in place
-    for (std::uint32_t y = 0; y < img.alto; ++y) {
-      std::memcpy(fila.data(), img.datos.data() + y * fila.size(), fila.size());
-      TIFFWriteScanline(t, fila.data(), y, 0);
-    }
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, v.planos_separados ? 5 : 7);
+    std::vector<char> fila(m.ancho * por_unidad * bps);  // the predictor encodes in place
+    for (int s = 0; s < planos; ++s)
+      for (std::uint32_t y = 0; y < m.alto; ++y) {
+        for (std::uint32_t x = 0; x < m.ancho; ++x)
+          std::memcpy(fila.data() + x * por_unidad * bps, m.muestra(x, y, s), por_unidad * bps);
+        TIFFWriteScanline(t, fila.data(), y, std::uint16_t(s));
+      }
   }
   TIFFClose(t);
   return bytes_y_borrar(ruta);
+}
+
+Muestras muestras_de(const Imagen& img) {
+  Muestras m;
+  m.ancho = img.ancho;
+  m.alto = img.alto;
+  m.por_pixel = img.canales;
+  m.bits = img.bits;
+  m.fotometria = img.canales >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+  if (img.tiene_alfa()) m.extras = {EXTRASAMPLE_UNASSALPHA};
+  m.bytes.assign(reinterpret_cast<const char*>(img.datos.data()), img.datos.size());
+  return m;
+}
+
+std::string escribir_con_libtiff(const Imagen& img, const Variante& v) {
+  return escribir_con_libtiff(muestras_de(img), v);
 }
 
 TEST(TiffVariantes, ConservanMuestrasYProfundidad) {
@@ -101,6 +137,10 @@ TEST(TiffVariantes, ConservanMuestrasYProfundidad) {
       {"planos_rgb16", COMPRESSION_NONE, false, true, 3, 16},
       {"planos_lzw_rgba8", COMPRESSION_LZW, false, true, 4, 8},
       {"packbits_grisalfa8", COMPRESSION_PACKBITS, false, false, 2, 8},
+      {"teselas_planos_rgb16", COMPRESSION_NONE, true, true, 3, 16},  // keeps 16 bits
+      {"teselas_planos_lzw_rgba8", COMPRESSION_LZW, true, true, 4, 8},
+      {"bigtiff_lzw_rgb16", COMPRESSION_LZW, false, false, 3, 16, true},
+      {"bigtiff_teselas_gris8", COMPRESSION_ADOBE_DEFLATE, true, false, 1, 8, true},
   };
   for (const auto& v : variantes) {
     SCOPED_TRACE(v.nombre);
@@ -113,8 +153,7 @@ TEST(TiffVariantes, ConservanMuestrasYProfundidad) {
 }
 
 TEST(TiffVariantes, PaletaYBlancoEsCeroPasanAlLectorRgba) {
-  const auto ruta = std::filesystem::temp_directory_path() /
-                    ("quill_codec_" + std::to_string(::getpid()) + "_paleta.tif");
+  const auto ruta = ruta_temporal("paleta");
   TIFF* t = TIFFOpen(ruta.c_str(), "w");
   ASSERT_NE(t, nullptr);
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4);
@@ -141,8 +180,7 @@ TEST(TiffVariantes, PaletaYBlancoEsCeroPasanAlLectorRgba) {
 // A 3 x 2 picture whose every pixel differs, in a layout that goes through libtiff's RGBA
 // reader (or, for "rgb8", the direct one), tagged with `orientacion`.
 std::string tiff_orientado(const std::string& tipo, std::uint16_t orientacion) {
-  const auto ruta = std::filesystem::temp_directory_path() /
-                    ("quill_codec_" + std::to_string(::getpid()) + "_" + tipo + "_o.tif");
+  const auto ruta = ruta_temporal(tipo + "_o");
   TIFF* t = TIFFOpen(ruta.c_str(), "w");
   EXPECT_NE(t, nullptr);
   if (!t) return {};
@@ -202,32 +240,28 @@ TEST(TiffVariantes, CadaTipoLlegaEnSuOrientacionGuardada) {
 }
 
 // One RGBA pixel (then a transparent and an opaque one) in a TIFF with the given alpha kind,
-// as strips (the direct reader) or as tiles in separate planes (libtiff's RGBA reader).
+// as RGBA (the direct reader) or with a second, unspecified extra sample after the alpha, which
+// only libtiff's RGBA reader serves.
 std::string tiff_con_alfa(std::uint16_t tipo_alfa, bool rgba_libtiff, const std::array<std::uint8_t, 12>& px) {
-  const auto ruta = std::filesystem::temp_directory_path() /
-                    ("quill_codec_" + std::to_string(::getpid()) + "_alfa" + std::to_string(tipo_alfa) + ".tif");
+  const auto ruta = ruta_temporal("alfa" + std::to_string(tipo_alfa));
   TIFF* t = TIFFOpen(ruta.c_str(), "w");
   EXPECT_NE(t, nullptr);
   if (!t) return {};
+  const std::uint16_t n = rgba_libtiff ? 5 : 4;
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 3);
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, n);
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &tipo_alfa);
-  if (!rgba_libtiff) {
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFWriteScanline(t, const_cast<std::uint8_t*>(px.data()), 0, 0);
-  } else {
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
-    TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
-    TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
-    for (std::uint16_t s = 0; s < 4; ++s) {
-      std::vector<std::uint8_t> plano(16 * 16, 0);
-      for (int x = 0; x < 3; ++x) plano[x] = px[x * 4 + s];
-      TIFFWriteTile(t, plano.data(), 0, 0, 0, s);
-    }
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  const std::uint16_t extras[] = {tipo_alfa, EXTRASAMPLE_UNSPECIFIED};
+  TIFFSetField(t, TIFFTAG_EXTRASAMPLES, n - 3, extras);
+  std::vector<std::uint8_t> fila;
+  for (int x = 0; x < 3; ++x) {
+    fila.insert(fila.end(), px.begin() + x * 4, px.begin() + x * 4 + 4);
+    if (rgba_libtiff) fila.push_back(77);
   }
+  TIFFWriteScanline(t, fila.data(), 0, 0);
   TIFFClose(t);
   return bytes_y_borrar(ruta);
 }
@@ -260,6 +294,149 @@ TEST(TiffVariantes, AlfaLlegaSinPremultiplicar) {
     EXPECT_EQ(m[7], 0);
     for (int k = 8; k < 12; ++k) EXPECT_EQ(m[k], recta[k]) << k;
   }
+}
+
+// Floating-point samples (HDR merges) reach the picture as 16-bit samples clamped to 0..1.
+TEST(TiffVariantes, RealesSeRecortanAlRangoVisible) {
+  struct Valor {
+    double v;
+    std::uint16_t medio;  // the same value as a 16-bit float
+    std::uint16_t esperado;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Valor valores[] = {
+      {0, 0x0000, 0},           {0.25, 0x3400, 16384},     {0.5, 0x3800, 32768},
+      {1, 0x3C00, 65535},       {1.75, 0x3F00, 65535},     {-0.25, 0xB400, 0},
+      {std::nan(""), 0x7E00, 0}, {inf, 0x7C00, 65535},     {-inf, 0xFC00, 0},
+      {0.375, 0x3600, 24576},   {0x1p-14, 0x0400, 4},      {0x1p-15, 0x0200, 2},  // a subnormal half
+  };
+  constexpr std::size_t kN = std::size(valores);
+  struct Caso {
+    Variante forma;
+    int bits, canales;
+  };
+  const Caso casos[] = {
+      {{"real32_gris", COMPRESSION_NONE, false, false, 0, 0}, 32, 1},
+      {{"real32_lzw_teselas_rgb", COMPRESSION_LZW, true, false, 0, 0}, 32, 3},
+      {{"real32_planos_teselas_rgba", COMPRESSION_ADOBE_DEFLATE, true, true, 0, 0}, 32, 4},
+      {{"real64_planos_rgb", COMPRESSION_NONE, false, true, 0, 0}, 64, 3},
+      {{"real16_deflate_grisalfa", COMPRESSION_ADOBE_DEFLATE, false, false, 0, 0}, 16, 2},
+      {{"real32_bigtiff_rgb", COMPRESSION_LZW, false, false, 0, 0, true}, 32, 3},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.forma.nombre);
+    // Sample s of pixel (x, y) is value (x + y + s) mod kN: every value in every channel.
+    Muestras m;
+    m.ancho = 19;
+    m.alto = 3;
+    m.por_pixel = std::uint16_t(c.canales);
+    m.bits = std::uint16_t(c.bits);
+    m.formato = SAMPLEFORMAT_IEEEFP;
+    m.fotometria = c.canales >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    if (c.canales % 2 == 0) m.extras = {EXTRASAMPLE_UNASSALPHA};
+    for (std::uint32_t y = 0; y < m.alto; ++y)
+      for (std::uint32_t x = 0; x < m.ancho; ++x)
+        for (int s = 0; s < c.canales; ++s) {
+          const Valor& v = valores[(x + y + s) % kN];
+          const float f = static_cast<float>(v.v);
+          if (c.bits == 16) m.bytes.append(reinterpret_cast<const char*>(&v.medio), 2);
+          if (c.bits == 32) m.bytes.append(reinterpret_cast<const char*>(&f), 4);
+          if (c.bits == 64) m.bytes.append(reinterpret_cast<const char*>(&v.v), 8);
+        }
+    auto d = decodificar(escribir_con_libtiff(m, c.forma));
+    ASSERT_TRUE(d) << d.error();
+    ASSERT_EQ(d->imagen.bits, 16);
+    ASSERT_EQ(d->imagen.canales, c.canales);
+    ASSERT_EQ(d->imagen.ancho, m.ancho);
+    const std::uint16_t* r = d->imagen.muestras16();
+    for (std::uint32_t y = 0; y < m.alto; ++y)
+      for (std::uint32_t x = 0; x < m.ancho; ++x)
+        for (int s = 0; s < c.canales; ++s) {
+          const std::size_t i = (std::size_t{y} * m.ancho + x) * c.canales + s;
+          ASSERT_EQ(r[i], valores[(x + y + s) % kN].esperado) << "x " << x << " y " << y << " muestra " << s;
+        }
+  }
+}
+
+// 16-bit CMYK (prepress files) becomes 16-bit RGB: each colour is (1 - ink) * (1 - black).
+TEST(TiffVariantes, Cmyk16PasaARgb16) {
+  struct Pixel {
+    std::array<std::uint16_t, 5> tinta;  // C, M, Y, K, alpha
+    std::array<std::uint16_t, 4> rgba;
+  };
+  const Pixel pixeles[] = {
+      {{0, 0, 0, 0, 65535}, {65535, 65535, 65535, 65535}},         // paper
+      {{0, 0, 0, 65535, 65535}, {0, 0, 0, 65535}},                 // black ink
+      {{65535, 0, 0, 0, 40000}, {0, 65535, 65535, 40000}},         // cyan
+      {{32768, 0, 16384, 32768, 0}, {16383, 32767, 24575, 0}},     // half black
+      {{1000, 60000, 30000, 5000, 65535}, {59611, 5113, 32824, 65535}},
+  };
+  struct Caso {
+    Variante forma;
+    bool alfa;
+  };
+  const Caso casos[] = {
+      {{"cmyk16", COMPRESSION_NONE, false, false, 0, 0}, false},
+      {{"cmyk16_lzw_teselas", COMPRESSION_LZW, true, false, 0, 0}, false},
+      {{"cmyk16_alfa_deflate", COMPRESSION_ADOBE_DEFLATE, false, false, 0, 0}, true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.forma.nombre);
+    Muestras m;
+    m.ancho = std::size(pixeles);
+    m.alto = 2;
+    m.por_pixel = c.alfa ? 5 : 4;
+    m.bits = 16;
+    m.fotometria = PHOTOMETRIC_SEPARATED;
+    if (c.alfa) m.extras = {EXTRASAMPLE_UNASSALPHA};
+    for (std::uint32_t y = 0; y < m.alto; ++y)
+      for (const Pixel& p : pixeles) m.bytes.append(reinterpret_cast<const char*>(p.tinta.data()), m.por_pixel * 2);
+    auto d = decodificar(escribir_con_libtiff(m, c.forma));
+    ASSERT_TRUE(d) << d.error();
+    ASSERT_EQ(d->imagen.bits, 16);
+    const int canales = c.alfa ? 4 : 3;
+    ASSERT_EQ(d->imagen.canales, canales);
+    for (std::uint32_t y = 0; y < m.alto; ++y)
+      for (std::size_t x = 0; x < std::size(pixeles); ++x)
+        for (int k = 0; k < canales; ++k)
+          EXPECT_EQ(d->imagen.muestras16()[(y * m.ancho + x) * canales + k], pixeles[x].rgba[k])
+              << "pixel " << x << " muestra " << k;
+  }
+  // Premultiplied inks are made straight before they become colours: cyan 16384 at alpha
+  // 32768 is cyan 32768.
+  Muestras m;
+  m.ancho = m.alto = 1;
+  m.por_pixel = 5;
+  m.bits = 16;
+  m.fotometria = PHOTOMETRIC_SEPARATED;
+  m.extras = {EXTRASAMPLE_ASSOCALPHA};
+  const std::uint16_t asociada[] = {16384, 0, 0, 0, 32768};
+  m.bytes.assign(reinterpret_cast<const char*>(asociada), sizeof asociada);
+  auto d = decodificar(escribir_con_libtiff(m, {"cmyk16_asociada", COMPRESSION_NONE, false, false, 0, 0}));
+  ASSERT_TRUE(d) << d.error();
+  const std::uint16_t* r = d->imagen.muestras16();
+  EXPECT_EQ(std::vector<int>(r, r + 4), (std::vector<int>{32767, 65535, 65535, 32768}));
+}
+
+// A BigTIFF of more than 4 GiB whose strips and directory lie beyond the 32-bit offsets, read
+// through a read-only mapping of the sparse file: only the pages the decoder touches load.
+TEST(TiffGrande, BigTiffDeMasDe4GiBSeLee) {
+  const auto ruta = ruta_temporal("bigtiff_grande");
+  const Imagen img = prueba::patron(64, 40, 3, 16, 11);
+  const auto escrito = quill::prueba::escribir_bigtiff_disperso(ruta, img, 5ull << 30);
+  if (escrito == quill::prueba::BigTiffDisperso::no_disperso) GTEST_SKIP() << "el sistema de archivos temporal no admite archivos dispersos";
+  ASSERT_EQ(escrito, quill::prueba::BigTiffDisperso::escrito);
+  const std::size_t n = std::filesystem::file_size(ruta);
+  const int fd = ::open(ruta.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  void* mapa = ::mmap(nullptr, n, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  ASSERT_NE(mapa, MAP_FAILED);
+  auto d = decodificar(std::string_view(static_cast<const char*>(mapa), n));
+  ::munmap(mapa, n);
+  std::filesystem::remove(ruta);
+  ASSERT_TRUE(d) << d.error();
+  EXPECT_TRUE(prueba::iguales(d->imagen, img));
 }
 
 // Rows written in place, out of order and from several threads, give codificar_tiff's file
