@@ -27,8 +27,9 @@ def chunk(t, d):
     return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d))
 
 
-def tiff(ancho, alto, bits, muestras, fotometrica, datos, planar=1):
-    """Little-endian, one strip per plane, uncompressed."""
+def tiff(ancho, alto, bits, muestras, fotometrica, datos, planar=1, formato=1, alfa=None):
+    """Little-endian, one strip per plane, uncompressed; `formato` is the SampleFormat (1 unsigned
+    integer, 3 floating point); `alfa`: whether the last sample is alpha (default: 2 or 4 samples)."""
     planos = muestras if planar == 2 else 1
     por_plano = len(datos) // planos
     entradas = []
@@ -64,8 +65,10 @@ def tiff(ancho, alto, bits, muestras, fotometrica, datos, planar=1):
         e_cnts,
         (284, 3, 1, struct.pack("<H", planar).ljust(4, b"\0")),
     ]
-    if muestras in (2, 4):
+    if muestras in (2, 4) if alfa is None else alfa:
         entradas.append((338, 3, 1, struct.pack("<H", 2).ljust(4, b"\0")))
+    if formato != 1:
+        entradas.append((339, 3, 1, struct.pack("<H", formato).ljust(4, b"\0")))
     ifd = struct.pack("<H", len(entradas))
     for tag, tipo, cuenta, campo in entradas:
         ifd += struct.pack("<HHI", tag, tipo, cuenta) + campo
@@ -102,6 +105,9 @@ REGRESIONES = {
     # 234 bytes: a 512 x 2 RGBA TIFF with tiles of 59906 x 16642, whose tile buffer was a
     # zero-filled 4 GB.
     "regresion_tiff_tesela_enorme": "SUkqAGAAAAAIAAgACAAIAFAAAABUAAAAWAAAAFwAAAD//18wAANR6gQAAAAEAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAD/wAAAAAAAAQIDBAUGBwgJChsMDQ4PCwAAAQMAAQAAAAACAAABAQMAAQAAAAIAAAACAQMABAAAAAgAAAAKAQMAAQAAAAEAAAAGAQMAAQAAAAIAAAARAQQABAAAABAAAAAVAQMAAQAAAAQAAAAWAQMAAQAAAAJBAAAXAQQABAAAACAAAAABAwEAABwAAAIAAABCAQMAAQAAAAKbAAAAAAAA",
+    # The same with tiles of 27134 x 16642: a 1.8 GB tile buffer, allowed, whose per-byte
+    # construction loops took the sanitised build past the time limit.
+    "regresion_tiff_tesela_ancha": "SUkqAGAAAAAIAAgACAAIAFAAAABUAAAAWAAAAFwAAAD//18wAANR6gQAAAAEAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAD/wAAAAAAAAQIDBAUGBwgJChsMDQ4PCwAAAQMAAQAAAAACAAABAQMAAQAAAAIAAAACAQMABAAAAAgAAAAKAQMAAQAAAAEAAAAGAQMAAQAAAAIAAAARAQQABAAAABAAAAAVAQMAAQAAAAQAAAAWAQMAAQAAAAJBAAAXAQQABAAAACAAAAABAwEAABwAAAIAAABCAQMAAQAAAP5pAAAAAAAA",
 }
 
 CAMARAS = ["ExifTool.jpg", "Canon.jpg", "Panasonic.jpg", "NikonD70.jpg", "FujiFilm.jpg", "Olympus.jpg"]
@@ -126,6 +132,11 @@ def main():
         "tiff_rgba8_planos": tiff(2, 2, 8, 4, 2, bytes(range(16)), planar=2),
         "tiff_gris_alfa8": tiff(2, 1, 8, 2, 1, b"\x10\xff\x20\x80"),
         "tiff_paleta": tiff(2, 1, 8, 1, 3, b"\x00\x01"),
+        "tiff_real32_rgb": tiff(2, 1, 32, 3, 2, struct.pack("<6f", 0.0, 0.5, 1.0, 1.5, -1.0, float("nan")),
+                                formato=3),
+        "tiff_real16_gris": tiff(4, 1, 16, 1, 1, struct.pack("<4H", 0x0000, 0x3800, 0x3C00, 0x0200), formato=3),
+        "tiff_cmyk16_alfa": tiff(2, 1, 16, 5, 5, bytes(range(20)), alfa=True),
+        "tiff_cmyk16": tiff(2, 1, 16, 4, 5, bytes(range(16)), alfa=False),
     }
     for nombre, b64 in WEBP.items():
         semillas[nombre] = base64.b64decode(b64)

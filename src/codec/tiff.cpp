@@ -342,14 +342,16 @@ bool leer_directo(TIFF* t, const Campos& c, const Lectura& l, Imagen& img) {
     if (tw == 0 || th == 0 || tam <= 0 || tam > kMaxAsignacionTiff ||
         static_cast<std::uint64_t>(tam) < fila_tesela * th)
       return false;
-    Bytes tesela(static_cast<std::size_t>(tam));
+    // A plain array: a vector's per-byte construction and destruction loops, which only the
+    // optimiser removes, would cost seconds on such a tile in an unoptimised or sanitised build.
+    auto tesela = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(tam));
     for (std::uint32_t y0 = 0; y0 < c.alto; y0 += th) {
       for (std::uint32_t x0 = 0; x0 < c.ancho; x0 += tw) {
         const std::uint32_t w = std::min(tw, c.ancho - x0), h = std::min(th, c.alto - y0);
         for (int s = 0; s < planos; ++s) {
-          if (TIFFReadTile(t, tesela.data(), x0, y0, 0, static_cast<std::uint16_t>(s)) < 0) return false;
+          if (TIFFReadTile(t, tesela.get(), x0, y0, 0, static_cast<std::uint16_t>(s)) < 0) return false;
           for (std::uint32_t y = 0; y < h; ++y)
-            volcar(l, c, img, y0 + y, x0, w, separados ? s : -1, tesela.data() + y * fila_tesela);
+            volcar(l, c, img, y0 + y, x0, w, separados ? s : -1, tesela.get() + y * fila_tesela);
         }
       }
     }
@@ -363,11 +365,12 @@ bool leer_directo(TIFF* t, const Campos& c, const Lectura& l, Imagen& img) {
     return true;
   }
   // One stored row (of one sample, for separate planes) at a time, converted into the picture.
-  Bytes fila(static_cast<std::size_t>(fila_archivo));  // TIFFReadScanline fills it or fails
+  // TIFFReadScanline fills it or fails.
+  auto fila = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(fila_archivo));
   for (int s = 0; s < planos; ++s) {
     for (std::uint32_t y = 0; y < c.alto; ++y) {
-      if (TIFFReadScanline(t, fila.data(), y, static_cast<std::uint16_t>(s)) < 0) return false;
-      volcar(l, c, img, y, 0, c.ancho, separados ? s : -1, fila.data());
+      if (TIFFReadScanline(t, fila.get(), y, static_cast<std::uint16_t>(s)) < 0) return false;
+      volcar(l, c, img, y, 0, c.ancho, separados ? s : -1, fila.get());
     }
   }
   return true;

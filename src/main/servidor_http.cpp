@@ -297,6 +297,7 @@ struct CabezaEnCamino {
   std::size_t recibidos = 0;
   http::LectorCabeza cabeza;
   std::list<CabezaEnCamino>::iterator yo;  // its own place in the poller's list
+  bool suelta = false;                     // already closed or handed on
 };
 
 // The poller: accepts every connection and gathers request heads, so waiting for a head
@@ -318,12 +319,17 @@ class Sondeo {
     for (;;) {
       const int n = ::epoll_wait(ep_, listos, 64, espera_ms());
       for (int i = 0; i < n; ++i) {
-        if (listos[i].data.ptr == nullptr)
+        if (listos[i].data.ptr == nullptr) {
           aceptar();
-        else
-          leer(static_cast<CabezaEnCamino*>(listos[i].data.ptr)->yo);
+          continue;
+        }
+        // An earlier event of this batch may have closed this head (the oldest makes room).
+        CabezaEnCamino* c = static_cast<CabezaEnCamino*>(listos[i].data.ptr);
+        if (!c->suelta) leer(c->yo);
       }
       vencer();
+      // Only now, with no event of the batch left pointing at them.
+      sueltas_.clear();
     }
   }
 
@@ -352,7 +358,7 @@ class Sondeo {
         }
         return;
       }
-      en_camino_.push_back(CabezaEnCamino{fd, Reloj::now() + espera_, 0, {}, {}});
+      en_camino_.push_back(CabezaEnCamino{fd, Reloj::now() + espera_, 0, {}, {}, false});
       Iter it = std::prev(en_camino_.end());
       it->yo = it;
       epoll_event ev{};
@@ -412,11 +418,13 @@ class Sondeo {
     ::close(fd);
   }
 
-  // Forgets a connection without closing it.
+  // Forgets a connection without closing it. Its entry is kept, marked, until the batch of
+  // events in hand is done: epoll may have returned one more event for it in that batch.
   void soltar(Iter it) {
     ::epoll_ctl(ep_, EPOLL_CTL_DEL, it->fd, nullptr);
     bytes_ -= it->recibidos;
-    en_camino_.erase(it);
+    it->suelta = true;
+    sueltas_.splice(sueltas_.end(), en_camino_, it);
   }
 
   int escucha_;
@@ -424,6 +432,7 @@ class Sondeo {
   std::chrono::milliseconds espera_{};
   int ep_ = -1;
   std::list<CabezaEnCamino> en_camino_;  // oldest first
+  std::list<CabezaEnCamino> sueltas_;    // let go during the current batch of events
   std::size_t bytes_ = 0;                // received by the heads in en_camino_
 };
 
