@@ -5,6 +5,8 @@ ui/paquete.txt lists, in order, lines of the forms
     html FILE                 the markup; must hold the markers /*@ESTILOS@*/ and /*@SCRIPT@*/
     css FILE                  appended to the one style sheet
     js FILE                   appended to the one script
+    jsext PATH                a script from outside ui/ (a Debian package's file, its licence
+                              comment kept), appended like js; its source-map line is dropped
     shader ID TYPE FILE...    a <script type="TYPE" id="ID"> block; the files are joined with
                               "#line 1 N" markers (N = 1-based file index) after the first file
 Blank lines and lines starting with '#' are ignored.
@@ -28,6 +30,13 @@ def main():
         elif tipo == "js":
             texto = (raiz / partes[1]).read_text(encoding="utf-8")
             js.append(f"/* {partes[1]} */\n{texto}")
+        elif tipo == "jsext":
+            ruta = pathlib.Path(partes[1])
+            if not ruta.is_file():
+                sys.exit(f"{lista}:{n}: falta {ruta} (instalalo con tools/instalar.sh)")
+            lineas = [l for l in ruta.read_text(encoding="utf-8").splitlines()
+                      if not l.startswith("//# sourceMappingURL=")]
+            js.append(f"/* {ruta.name} */\n" + "\n".join(lineas) + "\n")
         elif tipo == "shader":
             ident, mime, archivos = partes[1], partes[2], partes[3:]
             trozos = []

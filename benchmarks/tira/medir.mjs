@@ -3,8 +3,8 @@
 //   primera foto  abrir_carpeta reply -> the first photo shown
 //   marca         one favourite mark: the strip rebuilt with 500 chips and laid out (median)
 //   memoria       heap and DOM nodes of the 500 chips (filter "all" against a strip filtered empty)
-//   paso →        key -> cargar_ruta reply parsed, plus the preview's img.decode(), per step of 20,
-//                 beside vipsthumbnail decoding the same file at full size
+//   paso →        key -> cargar_ruta reply parsed, plus the preview's img.decode(), per step of 20
+//                 (after one warm-up step), beside vipsthumbnail decoding the same file at full size
 // Targets: paint within 100 ms; a mark within 16 ms; at most 2 MB for the chips; a step at most
 // 3 times the peer's decode.
 import { execFileSync } from "node:child_process";
@@ -92,7 +92,7 @@ const ms = (v) => v.toFixed(1).padStart(8) + " ms";
 // The peer: vipsthumbnail decoding the file at full size (no shrink), per file wall time.
 function decodificarPar(ruta, salida) {
   const t0 = process.hrtime.bigint();
-  execFileSync("vipsthumbnail", [ruta, "--size", "100000x100000", "-o", salida + "[Q=1]"], { stdio: "ignore" });
+  execFileSync("vipsthumbnail", [ruta, "--size", "100000x100000>", "-o", salida], { stdio: "ignore" });
   return Number(process.hrtime.bigint() - t0) / 1e6;
 }
 
@@ -117,6 +117,8 @@ try {
     window.__onCarpetaCargada = (items) => {
       window.__t.carpeta = performance.now();
       carpeta(items);
+      void document.getElementById("filmstrip").offsetWidth;
+      window.__t.maquetada = performance.now();
       requestAnimationFrame(() => setTimeout(() => { window.__t.pintada = performance.now(); }, 0));
     };
     const foto = window.__onFotoCargada;
@@ -133,7 +135,7 @@ try {
   servidor.responderDialogo(carpeta);
   await page.evaluate(() => enviarDruvo("abrir_carpeta"));
   await page.waitForFunction(() => window.__t.pintada && window.__t.mostradas.length >= 1, null, { timeout: 120000 });
-  const apertura = await page.evaluate(() => ({ pintada: __t.pintada - __t.carpeta, primera: __t.mostradas[0] - __t.carpeta,
+  const apertura = await page.evaluate(() => ({ pintada: __t.pintada - __t.carpeta, maquetada: __t.maquetada - __t.carpeta, primera: __t.mostradas[0] - __t.carpeta,
     chips: document.querySelectorAll("#filmstrip .film-item").length }));
 
   // One mark with 500 chips: the rebuild and its layout.
@@ -162,7 +164,7 @@ try {
 
   // 20 steps with →: key to reply parsed, then the preview's decode measured by itself.
   const pasos = [];
-  for (let i = 0; i < PASOS; i++) {
+  for (let i = 0; i <= PASOS; i++) {
     const n0 = await page.evaluate(() => __t.mostradas.length);
     const t0 = await page.evaluate(() => {
       const t = performance.now();
@@ -181,15 +183,19 @@ try {
     r.par = decodificarPar(r.ruta, path.join(dir, "par.v"));
     pasos.push(r);
   }
+  // The first step warms the decoder and the upload path up; it is printed, not counted.
+  const calentamiento = pasos.shift();
   await page.close();
 
   const m = mediana(marca);
   const heapMb = (llena.heap - vacia.heap) / 1048576;
   console.log(`\nTira de ${apertura.chips} fichas (chromium sin cabeza, GL por software)`);
   console.log(`  respuesta → tira pintada      ${ms(apertura.pintada)}   objetivo ≤ 100 ms   ${apertura.pintada <= 100 ? "OK" : "FUERA"}`);
+  console.log(`  (de ello, la tira hecha y maquetada ${ms(apertura.maquetada)}; el resto espera al cuadro siguiente)`);
   console.log(`  respuesta → primera foto      ${ms(apertura.primera)}`);
   console.log(`  una marca (500 fichas)        ${ms(m)}   objetivo ≤ 16 ms    ${m <= 16 ? "OK" : "FUERA"}`);
   console.log(`  memoria de las fichas         ${heapMb.toFixed(2).padStart(8)} MB montón, ${llena.nodos - vacia.nodos} nodos DOM   objetivo ≤ 2 MB   ${heapMb <= 2 ? "OK" : "FUERA"}`);
+  console.log(`\n  paso de calentamiento (no cuenta): respuesta ${ms(calentamiento.respuesta)}, decode ${ms(calentamiento.decodificar)}, vipsthumbnail ${ms(calentamiento.par)}`);
   console.log(`\n  paso →   tamaño        respuesta   decode   nuestro  vipsthumbnail  razón   render (aparte)`);
   let peor = 0;
   pasos.forEach((p, i) => {

@@ -1,4 +1,4 @@
-// The 33 commands of the command endpoint: one handler each, a thin adaptor from request
+// The 35 commands of the command endpoint: one handler each, a thin adaptor from request
 // fields to the operation that does the work and back to a reply value.
 #pragma once
 #include "comun/json.hpp"
@@ -42,5 +42,7 @@ Valor oxvel_lanzar_tray(const Valor& peticion, ContextoComandos& ctx);
 Valor oxvel_toggle_ocupada(const Valor& peticion, ContextoComandos& ctx);
 Valor oxvel_indexar_carpeta(const Valor& peticion, ContextoComandos& ctx);
 Valor oxvel_buscar_semantica(const Valor& peticion, ContextoComandos& ctx);
+Valor ia_guardar_clave(const Valor& peticion, ContextoComandos& ctx);
+Valor ia_leer_ajustes(const Valor& peticion, ContextoComandos& ctx);
 
 }  // namespace quill::comandos

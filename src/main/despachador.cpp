@@ -14,7 +14,7 @@ struct Ruta {
   comandos::Manejador manejador;
 };
 
-constexpr std::array<Ruta, 33> kRutas{{
+constexpr std::array<Ruta, 35> kRutas{{
     {"listo", comandos::listo},
     {"abrir_archivo", comandos::abrir_archivo},
     {"abrir_carpeta", comandos::abrir_carpeta},
@@ -48,6 +48,8 @@ constexpr std::array<Ruta, 33> kRutas{{
     {"oxvel_toggle_ocupada", comandos::oxvel_toggle_ocupada},
     {"oxvel_indexar_carpeta", comandos::oxvel_indexar_carpeta},
     {"oxvel_buscar_semantica", comandos::oxvel_buscar_semantica},
+    {"ia_guardar_clave", comandos::ia_guardar_clave},
+    {"ia_leer_ajustes", comandos::ia_leer_ajustes},
 }};
 
 }  // namespace

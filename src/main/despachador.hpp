@@ -1,4 +1,4 @@
-// despachar_comando: routes a request by its `cmd` to one of the 33 commands.
+// despachar_comando: routes a request by its `cmd` to one of the 35 commands.
 #pragma once
 #include <span>
 #include <string>

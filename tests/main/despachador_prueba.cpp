@@ -7,14 +7,15 @@
 
 using namespace quill;
 
-TEST(Despachador, TablaDeLos33Comandos) {
+TEST(Despachador, TablaDeLos35Comandos) {
   const auto nombres = nombres_comandos();
-  EXPECT_EQ(nombres.size(), 33u);
+  EXPECT_EQ(nombres.size(), 35u);
   std::set<std::string_view> unicos(nombres.begin(), nombres.end());
-  EXPECT_EQ(unicos.size(), 33u);
+  EXPECT_EQ(unicos.size(), 35u);
   for (const char* n : {"listo", "abrir_archivo", "cargar_ruta", "decodificar_raw14", "exportar_16bit_raw",
                         "historial_borrar", "archivista_deshacer_orden", "oxvel_buscar_semantica",
-                        "agenda_listar_personas", "tamborela_transmitir"})
+                        "agenda_listar_personas", "tamborela_transmitir", "ia_guardar_clave",
+                        "ia_leer_ajustes"})
     EXPECT_TRUE(unicos.count(n)) << n;
 }
 

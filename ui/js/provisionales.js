@@ -10,9 +10,6 @@
  *                                 redimensionarFotoTrabajo, aplicarTamanoMesa,
  *                                 agregarMargenFineArt, ejecutarAuditoriaVeedor,
  *                                 capaAnadirMascaraSvg, construirPanelEstilos
- *   Vision and people panel:      etiquetarFotoConVision, detectarRostrosYOjos,
- *                                 limpiarOverlayVision, zoomAlOjo, agendarPersonaDesdeRostro
- *   Command bar (assistant):      abrirBarraUniversal, cerrarBarraUniversal
  */
 
 function provisional(nombre, f) {
@@ -66,16 +63,3 @@ provisional("ejecutarAuditoriaVeedor", function () {});
 provisional("capaAnadirMascaraSvg", function () {});
 provisional("construirPanelEstilos", function () {});
 
-// ---- vision and people panel (buttons of the archive panel)
-provisional("etiquetarFotoConVision", function () {});
-provisional("detectarRostrosYOjos", function () {});
-provisional("limpiarOverlayVision", function () {});
-provisional("zoomAlOjo", function () {});
-provisional("agendarPersonaDesdeRostro", function () {});
-
-// ---- command bar
-provisional("abrirBarraUniversal", function () {});
-provisional("cerrarBarraUniversal", function () {
-  const el = document.getElementById("cmdPaletteModal");
-  if (el) el.classList.remove("open");
-});

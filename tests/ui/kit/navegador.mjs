@@ -17,7 +17,9 @@ const HOSTS_PERMITIDOS = new Set(["127.0.0.1", "localhost", "[::1]"]);
 
 // A persistent context on a fresh user-data folder; every request to a host other than
 // loopback is aborted and remembered in `bloqueadas`. extra: more chromium flags.
-export async function abrirNavegador({ extra = [], viewport = VIEWPORT } = {}) {
+// rutas false: no interception at all (the browser then sends CORS pre-flights itself); pass
+// a dead proxy in `extra` so that other hosts fail, and `bloqueadas` still lists them.
+export async function abrirNavegador({ extra = [], viewport = VIEWPORT, rutas = true } = {}) {
   if (!fs.existsSync(chromiumRuta)) throw new Error(`no está chromium en ${chromiumRuta}`);
   const perfil = fs.mkdtempSync(path.join(os.tmpdir(), "quill-chromium-"));
   const contexto = await chromium.launchPersistentContext(perfil, {
@@ -32,6 +34,12 @@ export async function abrirNavegador({ extra = [], viewport = VIEWPORT } = {}) {
   // Page start-up compiles the develop shader on the software rasteriser: generous waits.
   contexto.setDefaultTimeout(60000);
   const bloqueadas = [];
+  const ajeno = (u) => (u.protocol === "http:" || u.protocol === "https:" || u.protocol === "ws:") && !HOSTS_PERMITIDOS.has(u.hostname);
+  if (!rutas) {
+    contexto.on("request", (r) => { const u = new URL(r.url()); if (ajeno(u)) bloqueadas.push(u.href); });
+    const cerrarSolo = async () => { await contexto.close().catch(() => {}); fs.rmSync(perfil, { recursive: true, force: true }); };
+    return { contexto, bloqueadas, cerrar: cerrarSolo };
+  }
   await contexto.route("**/*", (ruta) => {
     const u = new URL(ruta.request().url());
     if ((u.protocol === "http:" || u.protocol === "https:" || u.protocol === "ws:") && !HOSTS_PERMITIDOS.has(u.hostname)) {

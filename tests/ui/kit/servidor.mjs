@@ -10,7 +10,7 @@ export function servidorDisponible() {
   return servidorPruebas !== "" && fs.existsSync(servidorPruebas);
 }
 
-export async function arrancarServidor() {
+export async function arrancarServidor(extraEnv = {}) {
   if (!servidorDisponible()) throw new Error("QUILL_SERVIDOR_PRUEBAS no apunta a servidor_pruebas_ui");
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quill-servidor-"));
   const datos = path.join(dir, "datos");
@@ -21,7 +21,9 @@ export async function arrancarServidor() {
     env: Object.assign({}, process.env, {
       QUILLMERE_TOKEN: token, LOCALAPPDATA: datos, XDG_DATA_HOME: datos,
       QUILL_DIALOGO_RESPUESTA: dialogo, QUILLMERE_SONDA_RED: "127.0.0.1:9",
-    }),
+      // Provider requests stay on this machine; the assistant's key never reaches a real keyring.
+      QUILLMERE_IA_SOLO_LOCAL: "1", DBUS_SESSION_BUS_ADDRESS: "unix:path=/nonexistent/quill-pruebas-bus",
+    }, extraEnv),
     stdio: ["ignore", "pipe", "pipe"],
   });
   let stderr = "";

@@ -1,0 +1,61 @@
+/* The fixed Spanish texts of the command bar, the assistant, the SVG mode and the vision
+ * panel, in one place. Pure: loads in Node too. */
+
+const TXA = Object.freeze({
+  placeholderBarra: "Ordená a la IA, 'svg: sello editorial' o buscá comando...",
+  placeholderSvg: 'Modo SVG Code-First: describí icono, sello o diagrama (ej: "diafragma dorado minimalista")...',
+  entradaIa: "✦ Ejecutar orden con IA:",
+  ejecutando: "⚡ Ejecutando...",
+  consultando: (m) => "✦ Consultando a " + m + "...",
+  ordenAplicada: "Orden aplicada",
+  omitidas: (n) => n + " ajuste(s) ignorado(s)",
+  falloProveedor: (causa) => "IA no disponible (" + causa + "): se usaron las reglas offline",
+  confirmarReset: "¿Borrar la receta .qmv y el historial de esta foto?",
+  badgeOffline: "Offline 0ms",
+  badgeOfflineOk: "Offline 0ms ✓",
+  badgeOllamaOk: "Ollama OK ✓",
+  badgeApiOk: "API OK ✓",
+  badgeError: "Error API",
+  badgeSinConexion: "Sin conexión",
+  hintInicial: "Tip: Con Ollama abierto podés usar Llama 3 / Qwen 100 % local sin internet.",
+  hintModelos: (n) => "Modelos detectados: " + n,
+  hintSinModelos: "Ollama conectado, pero sin modelos instalados (ejecutá: ollama pull llama3.1).",
+  hintSinOllama: (b) => "No se detectó Ollama en " + b + " (usando Motor Offline).",
+  hintOffline: "Motor instantáneo offline activo (0 ms).",
+  hintVerificada: (r) => "Conexión verificada: " + r,
+  hintError: (m) => "Error: " + m,
+  hintSinLlavero: "Sin llavero del sistema: la clave vale solo durante esta sesión",
+  hintClaveRetenida: "La clave solo viaja por https o a esta máquina: este pedido salió sin ella",
+  pruebaConexion: "Responde solo JSON: ",
+  conexionOk: "Conexión OK",
+  soloLocal: (h) => "Solo direcciones locales (QUILLMERE_IA_SOLO_LOCAL): " + h + " bloqueado",
+  sinRespuesta: (s) => "sin respuesta en " + s + " s",
+  http: (n) => "HTTP " + n,
+  // SVG mode
+  svgGenerandoOffline: "◇ Generando SVG analítico...",
+  svgGenerando: (m) => "◇ Generando SVG Code-First con " + m + "...",
+  svgRespaldo: "Analítico Local (Respaldo 0 ms)",
+  svgNoValido: "No se pudo validar el SVG generado",
+  svgMeta: (o, g, p, b) => o + " · " + g + " grupo(s) <g> · " + p + " primitivo(s) · " + b + " bytes",
+  svgListo: (g, p) => "✓ SVG Code-First listo (" + g + " grupos <g>, " + p + " trazos)",
+  svgDescargado: "Archivo .svg descargado",
+  svgCopiado: "Código SVG copiado al portapapeles",
+  svgSinPortapapeles: "No se pudo acceder al portapapeles",
+  // vision panel
+  sinFoto: "Primero abrí una fotografía",
+  sinFotoEtiquetar: "Primero abrí una fotografía para etiquetar",
+  sinFotograma: "No hay fotograma en GPU",
+  rostrosDetectados: (n) => "Detectados " + n + " rostro(s)/persona(s) y landmarks de ojos",
+  sinRostros: "No se detectaron rostros visibles en esta toma",
+  errorDeteccion: "Error en detección ocular",
+  zoomOjo: (f) => "Zoom 2.4× al ojo (Foco " + f + ")",
+  preguntaNombre: "Nombre de la persona para agendar en .qmvdb:",
+  personaAgendada: (n) => "Persona agendada: " + n,
+  analizando: "✦ Analizando imagen para auto-etiquetado...",
+  etiquetasStrip: (o, t) => "✓ [" + o + "] Etiquetas: " + t,
+  etiquetado: (o, t) => "Etiquetado (" + o + "): " + t,
+});
+
+if (typeof module !== "undefined" && module.exports) {
+  module.exports = { TXA };
+}
