@@ -89,12 +89,6 @@ async function archivistaIndexar(reusarRaiz) {
   return null;
 }
 
-function registroFotoActual() {
-  const s = archivistaState;
-  if (!s.resumen || !fotoActual.ruta) return null;
-  return s.resumen.registros.find((r) => r && r.ruta === fotoActual.ruta) || null;
-}
-
 async function archivistaGuardarFichaActual() {
   const s = archivistaState;
   if (!s.resumen || !fotoActual.ruta) return;
