@@ -12,7 +12,7 @@ pruebas=(googletest libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-de
   vulkan-validationlayers chromium libimage-exiftool-perl fonts-dejavu-core xdotool webkit2gtk-driver
   dbus dbus-x11 gnome-keyring)
 bench=(libraw-bin libvips-tools rawtherapee darktable hyperfine time
-  python3-opencv opencv-data)
+  python3-opencv opencv-data python3-numpy)
 
 paquetes=("${base[@]}")
 case "$que" in

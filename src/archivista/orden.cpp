@@ -21,6 +21,7 @@
 #include "plataforma/archivos.hpp"
 #include "recetas/lector_registro.hpp"
 #include "recetas/sidecar.hpp"
+#include "servicio_oxvel/cache_embeddings.hpp"
 
 namespace fs = std::filesystem;
 
@@ -105,6 +106,7 @@ void reclavar(const fs::path& raiz, const std::vector<std::pair<std::string, std
   }
   if (!historial.empty()) (void)historial::historial_mover_rutas(historial, movidas);
   (void)vision::agenda_mover_fotos(vision::ruta_agenda(ruta_a_texto(raiz)), movidas);
+  oxvel::reclavar_cache(raiz, movidas);
 }
 
 fs::path raiz_real_de(const fs::path& raiz) {

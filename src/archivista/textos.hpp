@@ -24,6 +24,14 @@ inline std::string restauradas_sin_indice(std::uint64_t n, std::string_view caus
   return "Se restauraron " + std::to_string(n) + " fotos, pero la carpeta no se pudo volver a indexar: " +
          std::string(causa);
 }
+// The gallery link.
+inline constexpr std::string_view kSinTamborela = "No se detectó La Tamborela instalada en el PC (ej. A:\\LaTamborela)";
+inline constexpr std::string_view kMuestraDefecto = "Muestra_Quillmere";
+inline constexpr std::string_view kAutorDefecto = "Autor Quillmere";
+inline constexpr std::string_view kClimaDefecto = "quillmere";
+inline constexpr std::string_view kEcosistema = "Quillmere Studio -> La Tamborela";
+inline constexpr std::string_view kEsquemaMuestra = "tesaluna.corvane_gallery.v1";
+inline constexpr std::string_view kObraDefecto = "obra";
 inline constexpr std::string_view kTituloElegirRaiz = "Seleccionar Carpeta Raíz para Ra Zorezovuze Quillmere";
 
 // Values of the records.

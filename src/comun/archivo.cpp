@@ -175,8 +175,25 @@ Resultado<std::string> leer_archivo(const fs::path& ruta, std::uint64_t maximo) 
   return datos;
 }
 
-Estado escribir_archivo_atomico(const fs::path& destino_pedido, std::string_view bytes,
-                                OpcionesEscritura opciones) {
+namespace {
+
+// Writes every byte of `bytes` to fd: 0, or the errno of the failed write.
+int escribir_todo(int fd, std::string_view bytes) {
+  std::size_t escritos = 0;
+  while (escritos < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + escritos, bytes.size() - escritos);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    escritos += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// The atomic write with the temporary's contents given by `llenar` (0, or an errno).
+Estado escribir_con(const fs::path& destino_pedido, const std::function<int(int)>& llenar,
+                    const OpcionesEscritura& opciones) {
   auto fallo = [&](std::string razon) -> Estado {
     if (!opciones.encabezado) return error(std::move(razon));
     return error(std::string(textos_comun::kNoSePudoEscribir) + ruta_a_texto(destino_pedido.filename()) + ": " +
@@ -207,15 +224,7 @@ Estado escribir_archivo_atomico(const fs::path& destino_pedido, std::string_view
     ::unlink(temporal.c_str());
     return fallo(texto_errno(e));
   };
-  std::size_t escritos = 0;
-  while (escritos < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + escritos, bytes.size() - escritos);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fallar(errno);
-    }
-    escritos += static_cast<std::size_t>(n);
-  }
+  if (const int e = llenar(fd); e != 0) return fallar(e);
   // An existing file keeps its bits; a new one gets exactly the asked mode, whatever the umask.
   if (existia && ::fchmod(fd, previo.st_mode & 07777) != 0) return fallar(errno);
   if (!existia && opciones.modo_nuevo && ::fchmod(fd, *opciones.modo_nuevo & 07777) != 0) return fallar(errno);
@@ -232,6 +241,29 @@ Estado escribir_archivo_atomico(const fs::path& destino_pedido, std::string_view
   }
   if (opciones.sincronizar) sincronizar_carpeta(destino.parent_path());
   return exito();
+}
+
+}  // namespace
+
+Estado escribir_archivo_atomico(const fs::path& destino, std::string_view bytes, OpcionesEscritura opciones) {
+  return escribir_con(destino, [bytes](int fd) { return escribir_todo(fd, bytes); }, opciones);
+}
+
+Estado copiar_archivo_atomico(const ArchivoLectura& origen, const fs::path& destino, OpcionesEscritura opciones) {
+  return escribir_con(
+      destino,
+      [&origen](int fd) {
+        constexpr std::size_t kPieza = 1 << 20;
+        std::string buf(kPieza, '\0');
+        for (std::uint64_t desde = 0;;) {
+          auto n = origen.pread_en(desde, buf.data(), kPieza);
+          if (!n) return EIO;
+          if (*n == 0) return 0;
+          if (const int e = escribir_todo(fd, std::string_view(buf.data(), *n)); e != 0) return e;
+          desde += *n;
+        }
+      },
+      opciones);
 }
 
 bool es_temporal_escritura(std::string_view nombre) {

@@ -66,6 +66,11 @@ struct OpcionesEscritura {
 Estado escribir_archivo_atomico(const std::filesystem::path& destino, std::string_view bytes,
                                 OpcionesEscritura opciones = {});
 
+// escribir_archivo_atomico with the bytes of `origen`, read piece by piece (a copy of a file
+// that need not fit in memory). A read failure fails the write with EIO's text.
+Estado copiar_archivo_atomico(const ArchivoLectura& origen, const std::filesystem::path& destino,
+                              OpcionesEscritura opciones = {});
+
 // True for the names the atomic writer gives its temporary files.
 bool es_temporal_escritura(std::string_view nombre);
 

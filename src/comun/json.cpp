@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "comun/numeros.hpp"
+
 namespace quill {
 
 namespace {
@@ -104,7 +106,14 @@ std::string decimal_f64(double x) {
 
 namespace {
 
-void escribir(std::string& out, const Valor& v) {
+// `bonito`: two spaces per level, "clave": valor, one member or element per line; empty
+// objects and arrays stay {} and [].
+void escribir(std::string& out, const Valor& v, bool bonito = false, int nivel = 0) {
+  auto salto = [&](int n) {
+    if (!bonito) return;
+    out += '\n';
+    out.append(static_cast<std::size_t>(2 * n), ' ');
+  };
   switch (v.type()) {
     case Valor::value_t::object: {
       out += '{';
@@ -112,6 +121,7 @@ void escribir(std::string& out, const Valor& v) {
       for (auto it = v.begin(); it != v.end(); ++it) {
         if (!primero) out += ',';
         primero = false;
+        salto(nivel + 1);
         if (texto_llano(it.key())) {
           out += '"';
           out += it.key();
@@ -119,9 +129,10 @@ void escribir(std::string& out, const Valor& v) {
         } else {
           out += Valor(it.key()).dump(-1, ' ', false, Valor::error_handler_t::replace);
         }
-        out += ':';
-        escribir(out, it.value());
+        out += bonito ? ": " : ":";
+        escribir(out, it.value(), bonito, nivel + 1);
       }
+      if (!v.empty()) salto(nivel);
       out += '}';
       break;
     }
@@ -131,8 +142,10 @@ void escribir(std::string& out, const Valor& v) {
       for (const auto& e : v) {
         if (!primero) out += ',';
         primero = false;
-        escribir(out, e);
+        salto(nivel + 1);
+        escribir(out, e, bonito, nivel + 1);
       }
+      if (!v.empty()) salto(nivel);
       out += ']';
       break;
     }
@@ -161,6 +174,24 @@ std::string serializar_compacto(const Valor& v) {
   out.reserve(128);
   escribir(out, v);
   return out;
+}
+
+std::string serializar_bonito(const Valor& v) {
+  std::string out;
+  escribir(out, v, true);
+  return out;
+}
+
+std::optional<std::vector<float>> numeros_a_vector_comprobado(const Valor& arreglo) {
+  std::vector<float> r;
+  if (!arreglo.is_array()) return r;
+  for (const auto& e : arreglo) {
+    if (!e.is_number()) continue;
+    const auto f = f32_comprobado(e.get<double>());
+    if (!f) return std::nullopt;
+    r.push_back(*f);
+  }
+  return r;
 }
 
 }  // namespace quill

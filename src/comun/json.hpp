@@ -2,8 +2,10 @@
 // 64 bits, NaN and infinity written as null, compact output.
 #pragma once
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "comun/resultado.hpp"
 
@@ -26,5 +28,12 @@ std::string decimal_f64(double x);
 
 // Compact serialisation; invalid UTF-8 inside texts is replaced by U+FFFD, so it never throws.
 std::string serializar_compacto(const Valor& v);
+// The same forms with a two-space indent, "clave": valor, and no newline at the end.
+std::string serializar_bonito(const Valor& v);
+
+// The numbers of an array as 32-bit floats (other elements skipped; not an array: none);
+// nullopt when one lies beyond the float range (it would become infinite, be written as null
+// and never read back).
+std::optional<std::vector<float>> numeros_a_vector_comprobado(const Valor& arreglo);
 
 }  // namespace quill

@@ -1,6 +1,5 @@
 #include "main/peticion.hpp"
 
-#include "comun/numeros.hpp"
 #include "comun/rutas.hpp"
 
 namespace quill::peticion {
@@ -99,18 +98,6 @@ std::vector<float> numeros_a_vector(Valor::const_iterator desde, Valor::const_it
 std::vector<float> numeros_a_vector(const Valor& arreglo) {
   if (!arreglo.is_array()) return {};
   return numeros_a_vector(arreglo.begin(), arreglo.end());
-}
-
-std::optional<std::vector<float>> numeros_a_vector_comprobado(const Valor& arreglo) {
-  std::vector<float> r;
-  if (!arreglo.is_array()) return r;
-  for (const auto& e : arreglo) {
-    if (!e.is_number()) continue;
-    const auto f = f32_comprobado(e.get<double>());
-    if (!f) return std::nullopt;
-    r.push_back(*f);
-  }
-  return r;
 }
 
 std::vector<std::string> textos_de_arreglo(const Valor& arreglo) {

@@ -42,9 +42,9 @@ Resultado<std::vector<std::string>> rutas(const Valor& p, std::string_view clave
 // Numbers of an array (integers or not, via 64-bit then rounded to 32-bit); others skipped.
 std::vector<float> numeros_a_vector(const Valor& arreglo);
 std::vector<float> numeros_a_vector(Valor::const_iterator desde, Valor::const_iterator hasta);
-// The same numbers through f32_comprobado: nullopt when one of them lies beyond the 32-bit
-// float range (it would become infinite); a value that is not an array gives an empty list.
-std::optional<std::vector<float>> numeros_a_vector_comprobado(const Valor& arreglo);
+// The same numbers through f32_comprobado (comun/json.hpp): nullopt when one of them lies
+// beyond the 32-bit float range; a value that is not an array gives an empty list.
+using quill::numeros_a_vector_comprobado;
 // Strings of an array; others skipped.
 std::vector<std::string> textos_de_arreglo(const Valor& arreglo);
 

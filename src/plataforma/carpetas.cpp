@@ -23,13 +23,13 @@ const char* variable(const char* nombre) {
   return (v && *v) ? v : nullptr;
 }
 
+}  // namespace
+
 fs::path carpeta_personal() {
   if (const char* h = variable("HOME")) return h;
   if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
   return "/";
 }
-
-}  // namespace
 
 void crear_carpeta_privada(const fs::path& p) {
   fs::path actual;

@@ -5,6 +5,9 @@
 
 namespace quill::plataforma {
 
+// $HOME when set, else the account's home folder, else "/".
+std::filesystem::path carpeta_personal();
+
 // LOCALAPPDATA when set, else $XDG_DATA_HOME, else ~/.local/share; created with mode 0700.
 std::filesystem::path carpeta_datos_locales();
 

@@ -32,6 +32,13 @@ void esperar_hijo(pid_t pid) {
 
 Resultado<pid_t> lanzar_programa(const std::vector<std::string>& argv) {
   if (argv.empty() || argv[0].empty()) return error("No se indicó qué programa iniciar");
+  auto r = lanzar_proceso(argv);
+  if (!r) return error("No se pudo iniciar " + argv[0] + ": " + r.error());
+  return r;
+}
+
+Resultado<pid_t> lanzar_proceso(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv[0].empty()) return error(std::strerror(ENOENT));
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -45,7 +52,7 @@ Resultado<pid_t> lanzar_programa(const std::vector<std::string>& argv) {
   pid_t pid = 0;
   const int r = ::posix_spawnp(&pid, argv[0].c_str(), &acciones, nullptr, args.data(), environ);
   ::posix_spawn_file_actions_destroy(&acciones);
-  if (r != 0) return error("No se pudo iniciar " + argv[0] + ": " + std::strerror(r));
+  if (r != 0) return error(std::strerror(r));
   if (!lanzar_hilo(kHiloRecoger, [pid] { esperar_hijo(pid); })) {
     // Without a thread the child would stay a zombie until exit; harmless, but say nothing.
   }

@@ -13,6 +13,9 @@ namespace quill::plataforma {
 // background thread reaps exactly this child. The error names the program and the system's
 // reason.
 Resultado<pid_t> lanzar_programa(const std::vector<std::string>& argv);
+// As lanzar_programa, with the system's reason alone as the error (for callers that put it in
+// a message of their own).
+Resultado<pid_t> lanzar_proceso(const std::vector<std::string>& argv);
 
 // The system browser command: the setting QUILLMERE_NAVEGADOR, default "xdg-open".
 std::string comando_navegador();

@@ -11,6 +11,7 @@
 #include "archivista/fabrica_archivo.hpp"
 #include "archivista/indexar.hpp"
 #include "historial/historial.hpp"
+#include "servicio_oxvel/cache_embeddings.hpp"
 #include "musculos/vision_personas/agenda_archivo.hpp"
 #include "plataforma/archivos.hpp"
 
@@ -98,6 +99,24 @@ TEST_F(Orden, ChoqueSidecarEtiquetasEHistorialIdaYVuelta) {
   EXPECT_EQ(archivista_deshacer_orden(raiz(), historial).error(), "No hay reorganización reciente para deshacer");
   EXPECT_EQ(archivista_deshacer_orden("", historial).error(), "No hay reorganización reciente para deshacer");
   EXPECT_EQ(archivista_ejecutar_orden("", "x", historial).error(), "Primero indexá la carpeta en ra Zorezovuze");
+}
+
+TEST_F(Orden, ElVectorDeBusquedaSigueALaFotoIdaYVuelta) {
+  fs::create_directories(raiz());
+  escribir_archivo(en("IMG_0001.jpg"), foto("2024:05:17 10:22:01", 1));
+  indexar();
+  const std::string vieja = en("IMG_0001.jpg").native(), nueva = en(destino + "IMG_0001.jpg").native();
+  oxvel::guardar_en_cache(raiz(), {{vieja, {0.25f, -1.0f}}, {"/otra/foto.jpg", {1.0f}}});
+  ASSERT_TRUE(archivista_ejecutar_orden(raiz(), "estudio_pedidos", historial).ok());
+  auto c = oxvel::cargar_cache(raiz()).cache;
+  EXPECT_EQ(c.size(), 2u);
+  EXPECT_FALSE(c.contains(vieja));
+  EXPECT_EQ(c[nueva], (std::vector<float>{0.25f, -1.0f}));
+  ASSERT_TRUE(archivista_deshacer_orden(raiz(), historial).ok());
+  c = oxvel::cargar_cache(raiz()).cache;
+  EXPECT_FALSE(c.contains(nueva));
+  EXPECT_EQ(c[vieja], (std::vector<float>{0.25f, -1.0f}));
+  EXPECT_EQ(c["/otra/foto.jpg"], std::vector<float>{1.0f});
 }
 
 TEST_F(Orden, LaAgendaDeLaRaizSigueALasFotosMovidasIdaYVuelta) {
