@@ -9,9 +9,9 @@ base=(cmake ninja-build g++ pkg-config python3 xdg-utils
   nlohmann-json3-dev libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   libvulkan-dev mesa-vulkan-drivers glslang-tools libsecret-1-dev node-dompurify)
 pruebas=(googletest libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-dev
-  vulkan-validationlayers chromium libimage-exiftool-perl fonts-dejavu-core xdotool
+  vulkan-validationlayers chromium libimage-exiftool-perl fonts-dejavu-core xdotool webkit2gtk-driver
   dbus dbus-x11 gnome-keyring)
-bench=(libraw-bin libvips-tools rawtherapee darktable hyperfine time webkit2gtk-driver
+bench=(libraw-bin libvips-tools rawtherapee darktable hyperfine time
   python3-opencv opencv-data python3-numpy imagemagick)
 
 paquetes=("${base[@]}")

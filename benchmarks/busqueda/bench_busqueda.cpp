@@ -87,7 +87,7 @@ int medir(const fs::path& dir, double s_numpy, const std::string& top_numpy) {
   std::vector<Candidato> cand;
   for (std::size_t i = 0; i < kFotos; ++i) cand.push_back({ruta_de(i), {}});
   std::vector<Puntuado> mejores;
-  const double s_ordenar = segundos([&] { mejores = mejores_puntuados(puntuar_semantica_local(cand, cache, q)); });
+  const double s_ordenar = segundos([&] { mejores = mejores_semantica_local(cand, cache, q); });
 
   std::printf("Búsqueda por descripción: %zu vectores de %zu floats, las 40 mejores\n", kFotos, kDimension);
   std::printf("  ranking en el programa   %8.1f ms\n", s_ordenar * 1e3);

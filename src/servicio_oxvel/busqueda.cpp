@@ -129,7 +129,7 @@ Valor buscar_semantica(const AjustesOxvel& a, const std::string& consulta, const
   if (!raiz.empty() && n > 0) guardar_en_cache(raiz, nuevas);
 
   Valor r{{"nuevos_indexados", n}, {"ok", true}};
-  r["resultados"] = resultados_a_valor(mejores_puntuados(puntuar_semantica_local(candidatos, cache, vq)));
+  r["resultados"] = resultados_a_valor(mejores_semantica_local(candidatos, cache, vq));
   return r;
 }
 

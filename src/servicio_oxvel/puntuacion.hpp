@@ -33,6 +33,11 @@ std::vector<Puntuado> puntuar_semantica_local(const std::vector<Candidato>& cand
 // sort would), and a score that is not a number goes last.
 std::vector<Puntuado> mejores_puntuados(std::vector<Puntuado> pares, std::size_t limite = kMaxResultados);
 
+// The same as mejores_puntuados(puntuar_semantica_local(candidatos, cache, q), limite), bit for
+// bit and in the same order, but only the winners' paths are copied.
+std::vector<Puntuado> mejores_semantica_local(const std::vector<Candidato>& candidatos, const CacheEmbeddings& cache,
+                                              std::span<const float> q, std::size_t limite = kMaxResultados);
+
 // The first `limite` pairs as [{"ruta", "score"}], each score rounded to two decimals in
 // 32-bit floats (half away from zero) and widened; null when not finite.
 Valor resultados_a_valor(const std::vector<Puntuado>& pares, std::size_t limite = kMaxResultados);

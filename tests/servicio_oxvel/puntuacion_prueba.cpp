@@ -71,5 +71,75 @@ TEST(Puntuacion, MuchosCandidatosEnHilosIgualQueEnSerie) {
               std::bit_cast<std::uint32_t>(similitud_coseno_ruta(q, cache.at(cand[i].ruta))));
 }
 
+// Vectors of mixed lengths (shorter than, as long as and longer than the query, empty ones),
+// repeated and missing paths, ties, over one thread's piece and many.
+TEST(Puntuacion, MejoresSinCopiarIgualQueTodosOrdenados) {
+  struct Caso {
+    const char* nombre;
+    int candidatos;
+    std::vector<std::size_t> largos;  // drawn for each cached vector
+    int valores;                      // 0: normal draws; else small integers in [-v, v], many ties
+    std::size_t limite;
+  };
+  const Caso casos[] = {
+      {"pocos, largos variados", 37, {0, 1, 3, 31, 32, 33}, 0, kMaxResultados},
+      {"pocos, empates", 50, {32}, 1, kMaxResultados},
+      {"limite cero", 20, {32}, 0, 0},
+      {"limite mayor que todos", 30, {5, 32}, 2, 1000},
+      {"en hilos, largos variados", 9000, {0, 2, 31, 32, 40}, 0, kMaxResultados},
+      {"en hilos, empates", 9000, {32, 31}, 1, 500},
+  };
+  for (const Caso& c : casos) {
+    std::mt19937 g(11);
+    std::normal_distribution<float> n;
+    std::uniform_int_distribution<int> entero(-c.valores, c.valores);
+    const auto dato = [&] { return c.valores ? static_cast<float>(entero(g)) : n(g); };
+    CacheEmbeddings cache;
+    std::vector<Candidato> cand;
+    for (int i = 0; i < c.candidatos; ++i) {
+      const std::string ruta = "/p" + std::to_string(g() % static_cast<unsigned>(c.candidatos));  // repeats
+      cand.push_back({ruta, ""});
+      if (g() % 5 == 0 || cache.contains(ruta)) continue;  // some are not cached
+      std::vector<float> v(c.largos[g() % c.largos.size()]);
+      for (float& x : v) x = dato();
+      cache[ruta] = std::move(v);
+    }
+    std::vector<float> q(32);
+    for (float& x : q) x = dato();
+
+    const auto todos = puntuar_semantica_local(cand, cache, q);
+    std::size_t j = 0;
+    for (const Candidato& k : cand) {
+      if (!cache.contains(k.ruta)) continue;
+      ASSERT_LT(j, todos.size()) << c.nombre;
+      EXPECT_EQ(todos[j].first, k.ruta) << c.nombre;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(todos[j].second),
+                std::bit_cast<std::uint32_t>(similitud_coseno_ruta(q, cache.at(k.ruta))))
+          << c.nombre << " " << k.ruta;
+      ++j;
+    }
+    EXPECT_EQ(j, todos.size()) << c.nombre;
+
+    const auto esperado = mejores_puntuados(todos, c.limite);
+    const auto mejores = mejores_semantica_local(cand, cache, q, c.limite);
+    ASSERT_EQ(mejores.size(), esperado.size()) << c.nombre;
+    for (std::size_t i = 0; i < mejores.size(); ++i) {
+      EXPECT_EQ(mejores[i].first, esperado[i].first) << c.nombre << " " << i;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(mejores[i].second), std::bit_cast<std::uint32_t>(esperado[i].second))
+          << c.nombre << " " << i;
+    }
+    EXPECT_EQ(serializar_compacto(resultados_a_valor(mejores)), serializar_compacto(resultados_a_valor(esperado)))
+        << c.nombre;
+  }
+}
+
+TEST(Puntuacion, MejoresSinCopiarConRepetidosYAusentes) {
+  CacheEmbeddings cache = {{"/a", {1, 0}}, {"/b", {1, 1}}, {"/c", {0, 1}}, {"/d", {1, 0}}};
+  const std::vector<Candidato> cand = {{"/c", ""}, {"/a", ""}, {"/x", ""}, {"/d", ""}, {"/b", ""}, {"/a", ""}};
+  std::vector<std::string> rutas;
+  for (const auto& p : mejores_semantica_local(cand, cache, std::vector<float>{1, 0})) rutas.push_back(p.first);
+  EXPECT_EQ(rutas, (std::vector<std::string>{"/a", "/d", "/a", "/b", "/c"}));
+}
+
 }  // namespace
 }  // namespace quill::oxvel

@@ -88,9 +88,30 @@ function programarAutoGuardadoHistorial() {
   const timer = setTimeout(() => {
     guardadoPendiente = null;
     if (fotoActual.ruta !== ruta) return;
+    if (guardadoRetenido > 0) { guardadoEnEspera = true; return; }
     enviarGuardadoHistorial(ruta);
   }, HISTORIAL_GUARDADO_MS);
   guardadoPendiente = { timer, ruta };
+}
+
+// While a request that may move the open photo's file is out (a reorganisation), no save
+// leaves: the pending one waits, and is armed again on release for the photo's path then.
+let guardadoRetenido = 0;
+let guardadoEnEspera = false;
+
+function retenerGuardadoHistorial() {
+  guardadoRetenido += 1;
+  if (guardadoPendiente) {
+    cancelarGuardadoHistorial();
+    guardadoEnEspera = true;
+  }
+}
+
+function soltarGuardadoHistorial() {
+  guardadoRetenido = Math.max(0, guardadoRetenido - 1);
+  if (guardadoRetenido > 0 || !guardadoEnEspera) return;
+  guardadoEnEspera = false;
+  programarAutoGuardadoHistorial();
 }
 
 function cancelarGuardadoHistorial() {

@@ -3,7 +3,6 @@
  * script are hoisted, so a real piece anywhere in the bundle wins), and each one is removable:
  * delete its entry once its owner's piece lands.
  *
- *   Archive view:                 construirPanelArchivista, corvaneAbierta, archivistaState
  */
 
 function provisional(nombre, f) {
@@ -11,7 +10,3 @@ function provisional(nombre, f) {
 }
 
 
-// ---- archive view
-provisional("construirPanelArchivista", function () {});
-provisional("corvaneAbierta", function () { return false; });
-provisional("archivistaState", { resumen: null, agenda: null, rostrosActuales: [], filtroPersonaId: "" });
