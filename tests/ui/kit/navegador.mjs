@@ -174,6 +174,12 @@ export function vigilarAtendidos(page) {
     };
     Imagen.prototype = ImagenOriginal.prototype;
     window.Image = Imagen;
+    // Every toast shown, in order: two replies racing each put up their own.
+    const toastOriginal = window.toast;
+    window.__toasts = [];
+    if (typeof toastOriginal === "function") {
+      window.toast = function (msg) { window.__toasts.push(String(msg)); return toastOriginal.apply(this, arguments); };
+    }
     const fetchOriginal = window.fetch;
     window.fetch = function (recurso, opciones) {
       let cmd = null;
@@ -187,6 +193,11 @@ export function vigilarAtendidos(page) {
       });
     };
   });
+}
+
+// The toasts shown since vigilarAtendidos, in order.
+export function toastsVistos(page) {
+  return page.evaluate(() => window.__toasts.slice());
 }
 
 // Waits until the page has handled `n` events noted as `marca` by vigilarAtendidos.

@@ -46,6 +46,7 @@ test("nombres hostiles en listas, selects, plan, muestra, estados, toasts, perso
       archivista_simular_orden: () => ({ ok: true, plan: { movimientos_necesarios: 1, duplicados_detectados: HOSTILES[0], editados_huerfanos: 0,
         vista_previa: regs.map((r) => ({ destino: r.ruta, origen: "", motivo: HOSTILES[2] })) } }),
       archivista_actualizar: () => ({ ok: false, msg: HOSTILES[1] }),
+      guardar_sidecar: () => ({ ok: true }),
       aplicar_revelado_rutas: () => ({ ok: false, msg: HOSTILES[4] }),
       cargar_ruta: () => ({ ok: true, foto: { data_url: "javascript:window.__hostil=8" } }),
       oxvel_buscar_semantica: () => ({ ok: false, msg: HOSTILES[3] }),
@@ -101,7 +102,9 @@ test("nombres hostiles en listas, selects, plan, muestra, estados, toasts, perso
   // Replies' messages as toasts, verbatim.
   await page.locator("#panelBody button", { hasText: "💾 Archivar foto + revelado" }).click();
   await esperarAtendidos(page, "api archivista_actualizar");
+  await esperarAtendidos(page, "api guardar_sidecar");
   assert.equal(await texto(page, "toast"), HOSTILES[1]);
+  assert.equal(api.cuerpos.find((c) => c.cmd === "guardar_sidecar").ruta, regs[0].ruta);
   await page.fill("#oxvelBusq", HOSTILES[5]);
   await page.press("#oxvelBusq", "Enter");
   await esperarAtendidos(page, "api oxvel_buscar_semantica");

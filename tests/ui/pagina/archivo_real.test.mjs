@@ -8,7 +8,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { entornoPagina, motivoSinServidor } from "../kit/entorno.mjs";
-import { esperarAtendidos, texto, vigilarAtendidos } from "../kit/navegador.mjs";
+import { esperarAtendidos, texto, toastsVistos, vigilarAtendidos } from "../kit/navegador.mjs";
 import { comandoDisponible } from "../kit/servidor.mjs";
 import { jpegDesdeNavegador } from "../kit/imagenes.mjs";
 import { dngLineal } from "../motor/dng_lineal.mjs";
@@ -55,9 +55,12 @@ test("ida y vuelta con el archivo real: indexar, etiquetar, ordenar con un guard
     await page.evaluate(() => renderPanelDerecho());
     await page.fill("#archCli", "Núñez " + HOSTIL);
     await page.fill("#archTema", "Boda");
+    // The tag and the recipe are saved side by side: each reply puts up its own toast.
+    const antes = (await toastsVistos(page)).length;
     await page.locator("#panelBody button", { hasText: "💾 Archivar foto + revelado" }).click();
     await esperarAtendidos(page, "api archivista_actualizar");
-    assert.equal(await texto(page, "toast"), "Ficha guardada en .qmvdb");
+    await esperarAtendidos(page, "api guardar_sidecar");
+    assert.deepEqual((await toastsVistos(page)).slice(antes).sort(), ["Ficha guardada en .qmvdb", "Receta guardada: rafaga_01.jpg.qmv"]);
     assert.deepEqual(await page.evaluate((r) => { const x = archivistaState.resumen.registros.find((y) => y.ruta === r); return [x.cliente, x.tema]; }, abierta),
       ["Núñez " + HOSTIL, "Boda"]);
     await page.evaluate((r) => archivistaState.seleccionRaw.add(r), path.join(dir, "rafaga_02.jpg"));
