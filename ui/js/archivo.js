@@ -92,12 +92,11 @@ async function archivistaIndexar(reusarRaiz) {
 async function archivistaGuardarFichaActual() {
   const s = archivistaState;
   if (!s.resumen || !fotoActual.ruta) return;
-  const valor = (id, defecto) => { const el = document.getElementById(id); return el ? String(el.value) : defecto; };
   const gen = archGeneracionRaiz;
   let r;
   try {
     r = await apiArchivista({ cmd: "archivista_actualizar", raiz: raizArchivo(), rutas: [fotoActual.ruta],
-      cliente: valor("archCli", ""), pedido: valor("archPed", ""), tema: valor("archTema", ""), estado: valor("archEst", "Editado") });
+      cliente: valorCampo("archCli"), pedido: valorCampo("archPed"), tema: valorCampo("archTema"), estado: valorCampo("archEst", "Editado") });
   } catch (e) { return; }
   if (r && r.ok === true && r.resumen) {
     if (!archivistaAceptarResumen(r.resumen, gen)) return;

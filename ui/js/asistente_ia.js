@@ -51,11 +51,6 @@ function ponerTextoId(id, texto) {
   if (el) el.textContent = texto;
 }
 
-function valorCampo(id) {
-  const el = document.getElementById(id);
-  return el ? el.value : "";
-}
-
 function cargarCamposConfigIA() {
   const poner = (id, v) => { const el = document.getElementById(id); if (el) el.value = v; };
   poner("aiProvSel", aiConfig.prov);

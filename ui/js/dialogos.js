@@ -11,3 +11,9 @@ function cerrarModal(id) {
   const el = document.getElementById(id);
   if (el) el.classList.remove("open");
 }
+
+// A form field's value, or `respaldo` when the field is not in the page.
+function valorCampo(id, respaldo = "") {
+  const el = document.getElementById(id);
+  return el ? el.value : respaldo;
+}

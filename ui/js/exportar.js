@@ -7,11 +7,6 @@ let expLockRatio = true;
 // The unit the two size fields hold their numbers in.
 let unidadCamposExport = "px";
 
-function valorCampoExport(id, respaldo) {
-  const el = document.getElementById(id);
-  return el ? el.value : respaldo;
-}
-
 // The drawn picture's size (the photo's when nothing is drawn).
 function tamanoDibujado() {
   if (glCanvas && glCanvas.width > 0 && glCanvas.height > 0) return { w: glCanvas.width, h: glCanvas.height };
@@ -35,7 +30,7 @@ function referenciaExport() {
 }
 
 function unidadYDpiExport() {
-  return { unidad: valorCampoExport("expUnidad", "px"), dpi: dpiExport(valorCampoExport("expDpi", "300")) };
+  return { unidad: valorCampo("expUnidad", "px"), dpi: dpiExport(valorCampo("expDpi", "300")) };
 }
 
 // The one writer of the size fields: pixels in, the current unit out.
@@ -54,17 +49,17 @@ function dialogoExportAbierto() {
 
 function opcionesExport() {
   return {
-    formato: valorCampoExport("expFormato", "jpg"), espacio: valorCampoExport("expEspacio", "sRGB"),
-    calidad: Math.round(campoPositivo(valorCampoExport("expCalidad", "95"), 95)),
+    formato: valorCampo("expFormato", "jpg"), espacio: valorCampo("expEspacio", "sRGB"),
+    calidad: Math.round(campoPositivo(valorCampo("expCalidad", "95"), 95)),
     de16: !!(document.getElementById("chkExp16Bit") || {}).checked,
-    nitidez: valorCampoExport("expNitidez", "ninguna"), sello: valorCampoExport("expSelloSvg", "ninguno") || "ninguno",
+    nitidez: valorCampo("expNitidez", "ninguna"), sello: valorCampo("expSelloSvg", "ninguno") || "ninguno",
   };
 }
 
 function actualizarCalculoExport() {
   const { unidad, dpi } = unidadYDpiExport();
   const ref = referenciaExport(), f = factorUnidadExport(unidad, dpi);
-  const w = campoPositivo(valorCampoExport("expAncho", ""), ref.w / f), h = campoPositivo(valorCampoExport("expAlto", ""), ref.h / f);
+  const w = campoPositivo(valorCampo("expAncho", ""), ref.w / f), h = campoPositivo(valorCampo("expAlto", ""), ref.h / f);
   const { pw, ph } = tamanoSalidaPx(w, h, unidad, dpi);
   const o = opcionesExport();
   const res = document.getElementById("expResumenPx");
@@ -274,7 +269,7 @@ function ejecutarExportacion() {
 // A field of the framing panel in the unit of measure, as pixels (the fallback when it does
 // not read as a positive number).
 function campoEnPx(id, respaldoPx) {
-  const v = campoPositivo(valorCampoExport(id, ""), NaN);
+  const v = campoPositivo(valorCampo(id, ""), NaN);
   return Number.isFinite(v) ? unidadAPx(v) : Math.max(1, Math.round(respaldoPx));
 }
 
