@@ -206,7 +206,23 @@ void remuestrear(const Imagen& origen, const FilasVista& vista, std::uint32_t an
       // Vertical pass into floats (the first tap assigns: 0 + w x is w x). A turned view reads
       // its row's pixels `paso` samples apart.
       const float* wv = pv.pesos.data() + pv.desplazamiento[y];
-      for (std::uint32_t k = 0; k < pv.cuenta[y]; ++k) {
+      std::uint32_t k = 0;
+      if (contigua) {
+        // Two taps per sweep of the row: (f + w0 a) + w1 b, the sums one tap at a time make,
+        // with half the loads and stores of the row.
+        for (; k + 1 < pv.cuenta[y]; k += 2) {
+          const T* a = in + vista.inicio(pv.inicio[y] + k);
+          const T* b = in + vista.inicio(pv.inicio[y] + k + 1);
+          const float w0 = wv[k], w1 = wv[k + 1];
+          if (k == 0) {
+            for (std::size_t i = 0; i < fila_in; ++i) fila[i] = w0 * static_cast<float>(a[i]) + w1 * static_cast<float>(b[i]);
+          } else {
+            for (std::size_t i = 0; i < fila_in; ++i)
+              fila[i] = (fila[i] + w0 * static_cast<float>(a[i])) + w1 * static_cast<float>(b[i]);
+          }
+        }
+      }
+      for (; k < pv.cuenta[y]; ++k) {
         const T* r = in + vista.inicio(pv.inicio[y] + k);
         const float w = wv[k];
         if (contigua) {
