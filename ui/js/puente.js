@@ -96,7 +96,7 @@ window.__onCarpetaCargada = function (items) {
   renderFilmstrip();
   if (carpetaFotos.length > 0) {
     toast("Carpeta abierta: " + carpetaFotos.length + " fotografías");
-    seleccionarDeCarpeta(0);
+    abrirPrimeraDeCarpeta();
   }
 };
 

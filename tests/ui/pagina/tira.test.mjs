@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { entornoPagina, motivoSinServidor } from "../kit/entorno.mjs";
-import { esperarAtendidos, vigilarAtendidos } from "../kit/navegador.mjs";
+import { esperarAtendidos, retenerComando, vigilarAtendidos } from "../kit/navegador.mjs";
 import { fotoCargada, RECETA } from "../kit/foto.mjs";
 import { jpegDesdeNavegador, png } from "../kit/imagenes.mjs";
 
@@ -164,4 +164,39 @@ test("comparación 2 fotos: carpeta de una, la siguiente sin tocar la foto en pa
   assert.deepEqual([p.tag, p.src === srcNuevo], ["Comparando: f0.jpg", true], "la respuesta vieja no pisa la nueva");
   assert.deepEqual(errores, []);
   await page.close();
+});
+
+// The first photo's load ends in long work on the page's thread; asked for at once, its reply can
+// land before the frame that shows the new strip and hold it back. Each case opens a folder,
+// takes a step with → in the same task or not, and lists the photos asked for with, for each, whether a frame
+// had been drawn since the strip was built and how many chips were in it.
+test("carpeta abierta: la tira se dibuja antes de pedir la primera foto, y un paso en ese cuadro la reemplaza", { skip }, async () => {
+  const casos = [
+    ["sola", false, [{ ruta: "/tmp/q/c/f0.jpg", cuadro: true, chips: 3 }]],
+    ["→ antes del cuadro", true, [{ ruta: "/tmp/q/c/f1.jpg", cuadro: false, chips: 3 }]],
+  ];
+  for (const [nombre, paso, esperado] of casos) {
+    const { page, errores } = await e.pagina();
+    const cargas = await retenerComando(page, "cargar_ruta");
+    await page.evaluate(([it, paso]) => {
+      window.__pedidas = [];
+      let cuadro = false;
+      const fetchOriginal = window.fetch;
+      window.fetch = function (recurso, opciones) {
+        const c = JSON.parse(opciones.body);
+        if (c.cmd === "cargar_ruta") __pedidas.push({ ruta: c.ruta, cuadro, chips: filmstrip.children.length });
+        return fetchOriginal.call(this, recurso, opciones);
+      };
+      window.__onCarpetaCargada(it);
+      requestAnimationFrame(() => { cuadro = true; });
+      if (paso) navegarCarpeta(1);
+    }, [items(3), paso]);
+    await cargas.llegada(1);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
+    assert.deepEqual(await page.evaluate(() => __pedidas), esperado, nombre);
+    assert.deepEqual(cargas.cuerpos().map((c) => c.ruta), esperado.map((p) => p.ruta), nombre);
+    await cargas.soltar({ ok: true });
+    assert.deepEqual(errores, [], nombre);
+    await page.close();
+  }
 });
