@@ -102,25 +102,13 @@ test("carpeta real: orden nativo, insignia .qmv, nombres como texto, filtro vacÃ
   await page.close();
 });
 
-// Routes cargar_ruta: each request waits for its own answer, given by its place in arrival order.
+// Holds cargar_ruta: each request waits for its own answer, given by its place in arrival order.
 async function cargasAMano(page) {
-  const pendientes = [];
-  const esperas = [];
-  await page.route("**/api", (ruta) => {
-    let cuerpo = null;
-    try { cuerpo = JSON.parse(ruta.request().postData() || "null"); } catch (err) { cuerpo = null; }
-    if (!cuerpo || cuerpo.cmd !== "cargar_ruta") return ruta.fallback();
-    pendientes.push({ ruta, cuerpo });
-    for (const w of esperas.filter((x) => pendientes.length >= x.n)) w.r();
-  });
+  const retenidas = await retenerComando(page, "cargar_ruta");
   return {
-    pendientes,
-    llegan: (n) => (pendientes.length >= n ? Promise.resolve() : new Promise((r) => esperas.push({ n, r }))),
-    responder(i, color) {
-      const { ruta, cuerpo } = pendientes[i];
-      const foto = fotoCargada({ ruta: cuerpo.ruta, color });
-      return ruta.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: true, foto }) });
-    },
+    cuerpos: retenidas.cuerpos,
+    llegan: (n) => retenidas.llegada(n),
+    responder: (i, color) => retenidas.responder(i, { ok: true, foto: fotoCargada({ ruta: retenidas.cuerpos()[i].ruta, color }) }),
   };
 }
 
@@ -146,7 +134,7 @@ test("comparaciÃ³n 2 fotos: carpeta de una, la siguiente sin tocar la foto en pa
   await page.evaluate((it) => { carpetaFotos = it; carpetaIdxActual = 0; renderFilmstrip(); }, items(3));
   await page.click("#btnCompare2Up");
   await cargas.llegan(1);
-  assert.equal(cargas.pendientes[0].cuerpo.ruta, "/tmp/q/c/f1.jpg");
+  assert.equal(cargas.cuerpos()[0].ruta, "/tmp/q/c/f1.jpg");
   await cargas.responder(0, [10, 200, 10]);
   await page.waitForFunction(() => compareTag.textContent === "Comparando: f1.jpg");
   p = await panel(page);
