@@ -32,8 +32,23 @@ test("servicio de IA real: insignia, búsqueda por descripción que ordena el ar
     }
     await vigilarAtendidos(page);
     for (let i = 0; i < FOTOS.length; i++) fs.writeFileSync(path.join(dir, FOTOS[i]), await jpegDesdeNavegador(page, 40 + 2 * i, 30));
-    const badge = (esperado) => page.waitForFunction((e) => document.getElementById("oxvelBadge")?.textContent === e, esperado);
     const boton = (t) => page.locator("#panelBody button", { hasText: t }).first();
+    // The badge settles on `esperado`. The health probe gives the service under half a second, so
+    // on a loaded machine the fake may miss it and the badge says the service is away: the test
+    // then asks again with "↻" (a few times at most) and waits for that reply.
+    const APAGADO = "🔴 Servidor Apagado";
+    const badge = async (esperado) => {
+      for (let intento = 0; ; intento++) {
+        const visto = await (await page.waitForFunction((e) => {
+          const t = document.getElementById("oxvelBadge")?.textContent;
+          return t === e || t === "🔴 Servidor Apagado" ? t : null;
+        }, esperado)).jsonValue();
+        if (visto === esperado || intento === 3) { assert.equal(visto, esperado); return; }
+        const antes = await page.evaluate(() => window.__atendidos.filter((x) => x === "api oxvel_estado").length);
+        await boton("↻").click();
+        await esperarAtendidos(page, "api oxvel_estado", antes + 1);
+      }
+    };
     const nombres = () => page.evaluate(() => archivistaFiltrar().map((x) => x.nombre));
 
     await page.click('#rail [data-disc="archivista"]');
@@ -79,7 +94,7 @@ test("servicio de IA real: insignia, búsqueda por descripción que ordena el ar
     // The service gone: "↻" says so.
     await oxvel.cerrar();
     await boton("↻").click();
-    await badge("🔴 Servidor Apagado");
+    await badge(APAGADO);
     assert.equal(await texto(page, "toast"), "Oxvel Studio apagado");
   } finally {
     await oxvel.cerrar();
