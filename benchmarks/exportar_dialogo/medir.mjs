@@ -9,7 +9,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { abrirNavegador, respuestaDe } from "../../tests/ui/kit/navegador.mjs";
+import { abrirNavegador } from "../../tests/ui/kit/navegador.mjs";
 import { arrancarServidor } from "../../tests/ui/kit/servidor.mjs";
 import { fixturesDir } from "../../tests/ui/kit/rutas.mjs";
 import { jpegEscalado } from "../../tests/ui/kit/imagenes.mjs";
@@ -41,15 +41,25 @@ try {
   await page.waitForFunction(() => fotoMostrada.ancho > 0 && glCanvas.width >= 1000, null, { timeout: 180000 });
   const lienzo = await page.evaluate(() => [glCanvas.width, glCanvas.height]);
 
-  const enviado = { t: 0, cuerpo: null }, respondido = { t: 0 };
-  page.on("request", (r) => {
-    if (r.method() !== "POST" || !r.url().endsWith("/api")) return;
-    const datos = r.postData() || "";
-    if (!datos.startsWith('{"cmd":"exportar_imagen"')) return;
-    enviado.t = performance.now();
-    enviado.cuerpo = datos;
+  // The page's own clock brackets the request: the body of a 24 MP export is far larger than the
+  // inspector keeps, so the reply is read in the page, not through the browser's network log.
+  await page.evaluate(() => {
+    const fetchOriginal = window.fetch;
+    window.__exportes = [];
+    window.fetch = function (recurso, opciones) {
+      const cuerpo = opciones && typeof opciones.body === "string" ? opciones.body : "";
+      if (!cuerpo.startsWith('{"cmd":"exportar_imagen"')) return fetchOriginal.call(this, recurso, opciones);
+      const e = { enviado: performance.now(), respondido: 0, respuesta: null, cuerpo: window.__exportes.length === 0 ? cuerpo : null };
+      window.__exportes.push(e);
+      return fetchOriginal.call(this, recurso, opciones).then((r) => {
+        e.respondido = performance.now();
+        r.clone().text().then((t) => { e.respuesta = t; }, (x) => { e.respuesta = String(x); });
+        return r;
+      });
+    };
   });
-  page.on("response", (r) => { if (r.request().postData()?.startsWith('{"cmd":"exportar_imagen"')) respondido.t = performance.now(); });
+  let navegaciones = 0;
+  page.on("framenavigated", (f) => { if (f === page.mainFrame()) navegaciones++; });
 
   const render = [], entera = [], peticion = [];
   for (let i = 0; i < RONDAS + 1; i++) {
@@ -71,19 +81,22 @@ try {
       c.value = String(q);
       actualizarCalculoExport();
     }, CALIDAD);
-    const respuesta = respuestaDe(page, "exportar_imagen");
-    const t0 = performance.now();
+    const antes = await page.evaluate(() => window.__exportes.length);
+    await page.locator("#btnExportarDisco").waitFor({ state: "visible" });
+    const t0 = await page.evaluate(() => performance.now());
     await page.locator("#btnExportarDisco").click();
-    const r = await respuesta;
-    if (!r.ok || !fs.existsSync(destino)) throw new Error("la exportación falló: " + JSON.stringify(r));
-    const t1 = performance.now();
+    await page.waitForFunction((n) => window.__exportes.length > n && window.__exportes[n].respuesta !== null, antes, { timeout: 180000, polling: 10 });
+    const e = await page.evaluate((n) => { const x = window.__exportes[n]; return { enviado: x.enviado, respondido: x.respondido, respuesta: x.respuesta }; }, antes);
+    const r = JSON.parse(e.respuesta);
+    if (!r.ok || !fs.existsSync(destino)) throw new Error("la exportación falló: " + e.respuesta);
+    if (navegaciones > 0) throw new Error("la página navegó al exportar");
     if (i === 0) continue;  // warm-up
-    entera.push(t1 - t0);
-    peticion.push(respondido.t - enviado.t);
+    entera.push(e.respondido - t0);
+    peticion.push(e.respondido - e.enviado);
   }
   const png = path.join(dir, "enviado.png");
-  const url = JSON.parse(enviado.cuerpo).data_url;
-  fs.writeFileSync(png, Buffer.from(url.slice(url.indexOf(",") + 1), "base64"));
+  const base64 = await page.evaluate(() => { const c = window.__exportes[0].cuerpo; const url = JSON.parse(c).data_url; return url.slice(url.indexOf(",") + 1); });
+  fs.writeFileSync(png, Buffer.from(base64, "base64"));
   await page.close();
 
   const vips = [], convert = [];
