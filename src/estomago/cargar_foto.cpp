@@ -10,6 +10,7 @@
 #include "codec/base64.hpp"
 #include "codec/codificar.hpp"
 #include "codec/decodificar.hpp"
+#include "comun/plantilla.hpp"
 #include "comun/texto.hpp"
 #include "estomago/lectura_foto.hpp"
 #include "estomago/orientacion_jpeg.hpp"
@@ -168,26 +169,13 @@ class MedidaEnCurso {
   std::thread hilo_;
 };
 
-// Fills the two "{}" of `molde` in order; braces inside the values stay as they are.
-std::string reemplazar(std::string_view molde, std::string_view a, std::string_view b) {
-  std::string r(molde);
-  std::size_t desde = 0;
-  for (std::string_view v : {a, b}) {
-    const std::size_t p = r.find("{}", desde);
-    if (p == std::string::npos) break;
-    r.replace(p, 2, v);
-    desde = p + v.size();
-  }
-  return r;
-}
-
 }  // namespace
 
 Resultado<FotoCargada> cargar_foto(const std::filesystem::path& ruta, TiemposCarga* tiempos) {
   TiemposCarga t;
   const Reloj::time_point inicio = Reloj::now();
   auto leido = leer_foto(ruta, kMaxBytesFoto);
-  if (!leido) return error(reemplazar(textos::kNoSeLeyo, ruta_a_texto(ruta), leido.error()));
+  if (!leido) return error(rellenar(textos::kNoSeLeyo, ruta_a_texto(ruta), leido.error()));
   const std::string_view bytes = leido->vista();
   t.lectura = ms_desde(inicio);
 

@@ -29,16 +29,6 @@ Valor con_msg(Valor v, std::string msg) {
   return v;
 }
 
-// The folder picker; an empty choice counts as cancelled.
-std::optional<fs::path> elegir_carpeta(std::string titulo) {
-  plataforma::PeticionDialogo p;
-  p.tipo = plataforma::TipoDialogo::Carpeta;
-  p.titulo = std::move(titulo);
-  auto r = plataforma::mostrar_dialogo(p);
-  if (!r || r->empty()) return std::nullopt;
-  return fs::path(*r);
-}
-
 // The paths naming a plain file (links followed), in order, repeats kept.
 std::vector<fs::path> rutas_existentes(const std::vector<std::string>& rutas) {
   std::vector<fs::path> r;
@@ -52,7 +42,7 @@ std::vector<fs::path> rutas_existentes(const std::vector<std::string>& rutas) {
 
 Valor aplicar_a_carpeta(ContextoComandos& ctx, const estilos::EstiloRevelado& estilo, std::string titulo,
                         const std::string& nombre_msg, bool es_receta) {
-  auto carpeta = elegir_carpeta(std::move(titulo));
+  auto carpeta = plataforma::elegir_carpeta(std::move(titulo));
   if (!carpeta) return respuesta_cancelado();
   auto cerrojo = lotes::CerrojoLote::tomar(*ctx.ultimo_lote);
   if (!cerrojo) return respuesta_error(cerrojo.error());

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "comun/plantilla.hpp"
 #include "plataforma/dialogos.hpp"
 
 namespace quill::plataforma {
@@ -40,12 +41,6 @@ struct Tarea {
     cv.notify_all();
   }
 };
-
-std::string con_valor(std::string_view molde, std::string_view valor) {
-  std::string r(molde);
-  if (auto p = r.find("{}"); p != std::string::npos) r.replace(p, 2, valor);
-  return r;
-}
 
 gboolean filtro_sin_mayusculas(const GtkFileFilterInfo* info, gpointer datos) {
   const auto* f = static_cast<const FiltroDialogo*>(datos);
@@ -95,7 +90,7 @@ bool aceptar(GtkWidget* w, Tarea& t, std::optional<std::string>& r) {
     case TipoDialogo::Abrir:
       if (!std::filesystem::is_regular_file(*elegido, ec)) {
         preguntar(GTK_WINDOW(w), GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
-                  con_valor(textos_dialogo::kNoExiste, *elegido));
+                  rellenar(textos_dialogo::kNoExiste, *elegido));
         return false;
       }
       break;
@@ -104,7 +99,7 @@ bool aceptar(GtkWidget* w, Tarea& t, std::optional<std::string>& r) {
       if (std::filesystem::exists(*elegido, ec)) {
         const std::string nombre = std::filesystem::path(*elegido).filename().string();
         if (!preguntar(GTK_WINDOW(w), GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO,
-                       con_valor(textos_dialogo::kPreguntaReemplazar, nombre)))
+                       rellenar(textos_dialogo::kPreguntaReemplazar, nombre)))
           return false;
       }
       break;

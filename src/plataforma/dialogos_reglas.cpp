@@ -1,6 +1,7 @@
 // Pure rules of the dialogs: the three requests, filter matching and the Save name.
 #include <algorithm>
 
+#include "comun/plantilla.hpp"
 #include "comun/texto.hpp"
 #include "plataforma/dialogos.hpp"
 
@@ -17,12 +18,6 @@ std::string cortar_caracteres(std::string_view s, std::size_t n) {
     ++caracteres;
   }
   return std::string(s.substr(0, i));
-}
-
-std::string reemplazar(std::string_view molde, std::string_view valor) {
-  std::string r(molde);
-  if (auto p = r.find("{}"); p != std::string::npos) r.replace(p, 2, valor);
-  return r;
 }
 
 // Iterative glob over code units of already case-folded texts.
@@ -107,7 +102,7 @@ PeticionDialogo peticion_guardar(std::string_view nombre, std::string_view forma
   p.tipo = TipoDialogo::Guardar;
   p.titulo = textos_dialogo::kTituloGuardar;
   p.nombre_inicial = cortar_caracteres(std::string(nombre) + "." + ext, kMaxCaracteresNombre);
-  p.filtros = {{reemplazar(textos_dialogo::kFiltroImagen, ext), {"*." + ext}},
+  p.filtros = {{rellenar(textos_dialogo::kFiltroImagen, ext), {"*." + ext}},
                {std::string(textos_dialogo::kFiltroTodosCorto), {"*.*"}}};
   p.extension_defecto = ext;
   return p;

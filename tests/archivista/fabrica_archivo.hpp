@@ -17,8 +17,8 @@
 namespace quill::archivista::prueba {
 
 using quill::prueba::CarpetaTemporal;
-inline void escribir_archivo(const std::filesystem::path& p, std::string_view b) { quill::prueba::escribir(p, b); }
-inline std::string leer_archivo_entero(const std::filesystem::path& p) { return quill::prueba::leer(p); }
+using quill::prueba::escribir_archivo;
+using quill::prueba::leer_archivo_entero;
 
 // An 8-bit RGB picture whose pixel (x, y) is f(x, y).
 inline codec::Imagen pintar(std::uint32_t ancho, std::uint32_t alto,

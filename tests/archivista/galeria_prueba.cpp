@@ -13,11 +13,9 @@ namespace {
 
 using prueba::CarpetaTemporal;
 
-void escribir_archivo(const fs::path& p, std::string_view s) { prueba::escribir(p, s); }
-std::string leer_archivo_entero(const fs::path& p) { return prueba::leer(p); }
-std::size_t contar_entradas(const fs::path& d) {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator(d), fs::directory_iterator()));
-}
+using prueba::contar_entradas;
+using prueba::escribir_archivo;
+using prueba::leer_archivo_entero;
 
 class Galeria : public ::testing::Test {
  protected:

@@ -20,7 +20,7 @@ namespace quill::estomago {
 namespace {
 
 using prueba::CarpetaTemporal;
-using prueba::escribir;
+using prueba::escribir_archivo;
 
 // The bytes and media type inside a data URL.
 struct Contenido {
@@ -50,7 +50,7 @@ TEST_F(CargarFoto, RawConPreviewLaEnviaTalCual) {
   ASSERT_GT(preview.size(), kMinBytesPreview);
   const std::string archivo =
       prueba::crudo(std::string(500, '\x22') + prueba::tramo_sintetico(9000) + preview + std::string(64, '\x33'));
-  escribir(dir / "DSC_0001.NEF", archivo);
+  escribir_archivo(dir / "DSC_0001.NEF", archivo);
   auto f = cargar_foto(dir / "DSC_0001.NEF");
   ASSERT_TRUE(f) << f.error();
   EXPECT_TRUE(f->es_raw);
@@ -82,7 +82,7 @@ TEST_F(CargarFoto, LosFlujosSinPerdidaDelSensorNoSonPreview) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
-    escribir(dir / c.nombre, c.bytes);
+    escribir_archivo(dir / c.nombre, c.bytes);
     auto f = cargar_foto(dir / c.nombre);
     ASSERT_TRUE(f) << f.error();
     EXPECT_EQ(f->ancho, 320u);
@@ -90,7 +90,7 @@ TEST_F(CargarFoto, LosFlujosSinPerdidaDelSensorNoSonPreview) {
     EXPECT_EQ(contenido(f->data_url).bytes, preview);
   }
   // Only sensor streams: no preview, so the whole file is decoded (and here fails).
-  escribir(dir / "solo.cr2", prueba::crudo(sensor + sensor));
+  escribir_archivo(dir / "solo.cr2", prueba::crudo(sensor + sensor));
   EXPECT_FALSE(extraer_preview_jpeg(prueba::crudo(sensor + sensor)));
   auto f = cargar_foto(dir / "solo.cr2");
   ASSERT_FALSE(f);
@@ -114,7 +114,7 @@ TEST_F(CargarFoto, SinOrientacionDelContenedorValeLaDeLaPreview) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
-    escribir(dir / c.nombre, c.bytes);
+    escribir_archivo(dir / c.nombre, c.bytes);
     auto f = cargar_foto(dir / c.nombre);
     ASSERT_TRUE(f) << f.error();
     EXPECT_EQ(f->exif.orientacion, c.esperada);
@@ -164,7 +164,7 @@ TEST_F(CargarFoto, PngYWebpConOrientacionExifComoLosJpeg) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
-    escribir(dir / c.nombre, c.bytes);
+    escribir_archivo(dir / c.nombre, c.bytes);
     auto f = cargar_foto(dir / c.nombre);
     ASSERT_TRUE(f) << f.error();
     EXPECT_EQ(f->exif.orientacion, 6);
@@ -189,7 +189,7 @@ TEST_F(CargarFoto, PreviewConMiniaturaExifPropiaDaSuTamanoReal) {
   // The thumbnail's end marker inside the preview's APP1 segment does not cut the preview.
   const std::string preview = prueba::con_exif(prueba::jpeg_prueba(160, 120),
                                                prueba::tiff_exif(1, true, prueba::jpeg_prueba(16, 16)));
-  escribir(dir / "c.arw", prueba::crudo(preview));
+  escribir_archivo(dir / "c.arw", prueba::crudo(preview));
   auto f = cargar_foto(dir / "c.arw");
   ASSERT_TRUE(f) << f.error();
   EXPECT_EQ(f->ancho, 160u);
@@ -207,7 +207,7 @@ TEST_F(CargarFoto, PreviewDanadaDa6000x4000ConSusBytes) {
   ASSERT_NE(dht, std::string::npos);
   for (std::size_t i = dht + 5; i < dht + 21; ++i) tabla[i] = '\xEE';
   for (const std::string& danada : {entropia, tabla}) {
-    escribir(dir / "x.cr2", prueba::crudo(danada));
+    escribir_archivo(dir / "x.cr2", prueba::crudo(danada));
     auto f = cargar_foto(dir / "x.cr2");
     ASSERT_TRUE(f) << f.error();
     EXPECT_EQ(f->ancho, 6000u);
@@ -222,7 +222,7 @@ TEST_F(CargarFoto, RawSinPreviewSeDecodificaYSeRecodificaEnJpeg) {
   // A TIFF-based RAW whose only picture is its TIFF image; a run of exactly 16384 bytes
   // does not count as a preview.
   const auto img = prueba::imagen_prueba(40, 30, false);
-  escribir(dir / "a.dng", prueba::tiff_prueba(img) + prueba::tramo_sintetico(16384));
+  escribir_archivo(dir / "a.dng", prueba::tiff_prueba(img) + prueba::tramo_sintetico(16384));
   auto f = cargar_foto(dir / "a.dng");
   ASSERT_TRUE(f) << f.error();
   EXPECT_EQ(f->ancho, 40u);
@@ -252,7 +252,7 @@ TEST_F(CargarFoto, ArchivosQueNoDecodificanDanElErrorDeSuTipo) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
-    escribir(dir / c.nombre, c.bytes);
+    escribir_archivo(dir / c.nombre, c.bytes);
     auto f = cargar_foto(dir / c.nombre);
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error().rfind(c.prefijo, 0), 0u) << f.error();
@@ -271,7 +271,7 @@ TEST_F(CargarFoto, ArchivoQueFaltaNombraLaRutaYElError) {
 
 TEST_F(CargarFoto, TiffSeEnviaComoPngSinPerdida) {
   const auto img = prueba::imagen_prueba(33, 17, true, 4);
-  escribir(dir / "scan.TIFF", prueba::tiff_prueba(img));
+  escribir_archivo(dir / "scan.TIFF", prueba::tiff_prueba(img));
   auto f = cargar_foto(dir / "scan.TIFF");
   ASSERT_TRUE(f) << f.error();
   EXPECT_EQ(f->formato, "TIFF");
@@ -299,7 +299,7 @@ TEST_F(CargarFoto, JpegPngYWebpSeEnvianComoSonSegunSuNombre) {
   const Caso casos[] = {{"p.jpg", &png, "image/jpeg"}, {"p.png", &png, "image/png"}, {"j.JPEG", &jpeg, "image/jpeg"}};
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
-    escribir(dir / c.nombre, *c.bytes);
+    escribir_archivo(dir / c.nombre, *c.bytes);
     auto f = cargar_foto(dir / c.nombre);
     ASSERT_TRUE(f) << f.error();
     const Contenido k = contenido(f->data_url);
@@ -309,7 +309,7 @@ TEST_F(CargarFoto, JpegPngYWebpSeEnvianComoSonSegunSuNombre) {
   }
   auto webp = codec::codificar_webp_sin_perdida(prueba::imagen_prueba(8, 5, false));
   ASSERT_TRUE(webp) << webp.error();
-  escribir(dir / "w.webp", *webp);
+  escribir_archivo(dir / "w.webp", *webp);
   auto f = cargar_foto(dir / "w.webp");
   ASSERT_TRUE(f) << f.error();
   EXPECT_EQ(contenido(f->data_url).mime, "image/webp");
@@ -322,7 +322,7 @@ TEST_F(CargarFoto, JpegTruncadoSeAbreAunqueElCodecAdvierta) {
   // size check is strict.
   std::string j = prueba::jpeg_prueba(64, 48);
   j.resize(j.size() * 2 / 3);
-  escribir(dir / "cortada.jpg", j);
+  escribir_archivo(dir / "cortada.jpg", j);
   auto f = cargar_foto(dir / "cortada.jpg");
   ASSERT_TRUE(f) << f.error();
   EXPECT_EQ(f->ancho, 64u);
@@ -331,7 +331,7 @@ TEST_F(CargarFoto, JpegTruncadoSeAbreAunqueElCodecAdvierta) {
 
 TEST_F(CargarFoto, OrientacionSeisSoloCambiaDosBytesDeLaCopia) {
   const std::string jpeg = prueba::con_exif(prueba::jpeg_prueba(4, 2, false), prueba::tiff_exif(6, true));
-  escribir(dir / "girada.jpg", jpeg);
+  escribir_archivo(dir / "girada.jpg", jpeg);
   auto f = cargar_foto(dir / "girada.jpg");
   ASSERT_TRUE(f) << f.error();
   EXPECT_EQ(f->exif.orientacion, 6);  // the summary keeps what the file says
@@ -347,12 +347,12 @@ TEST_F(CargarFoto, OrientacionSeisSoloCambiaDosBytesDeLaCopia) {
   EXPECT_EQ(enviado.substr(pos, 2), std::string("\0\1", 2));  // big-endian 1
   EXPECT_EQ(enviado.substr(0, pos), jpeg.substr(0, pos));
   EXPECT_EQ(enviado.substr(pos + 2), jpeg.substr(pos + 2));
-  EXPECT_EQ(prueba::leer(dir / "girada.jpg"), jpeg);                   // the file is untouched
+  EXPECT_EQ(prueba::leer_archivo_entero(dir / "girada.jpg"), jpeg);                   // the file is untouched
 }
 
 TEST_F(CargarFoto, LaPreviewDeUnRawTambienSaleConOrientacionUno) {
   const std::string preview = prueba::con_exif(prueba::jpeg_prueba(160, 120), prueba::tiff_exif(8, false));
-  escribir(dir / "v.nef", prueba::crudo(preview));
+  escribir_archivo(dir / "v.nef", prueba::crudo(preview));
   auto f = cargar_foto(dir / "v.nef");
   ASSERT_TRUE(f) << f.error();
   std::string esperado = preview;
@@ -398,7 +398,7 @@ TEST(OrientacionJpeg, AmbosOrdenesYEstructurasQueNoSonJpeg) {
 
 TEST_F(CargarFoto, NombreQueNoEsUtf8) {
   const std::string nombre = "foto\xFF.jpg";
-  escribir(dir / nombre, prueba::jpeg_prueba(8, 8, false));
+  escribir_archivo(dir / nombre, prueba::jpeg_prueba(8, 8, false));
   auto f = cargar_foto(dir / nombre);
   ASSERT_TRUE(f) << f.error();
   EXPECT_EQ(f->nombre, "Foto");
@@ -409,7 +409,7 @@ TEST_F(CargarFoto, NombreQueNoEsUtf8) {
 }
 
 TEST_F(CargarFoto, SidecarPresenteRotoOAusente) {
-  escribir(dir / "a.jpg", prueba::jpeg_prueba(8, 8, false));
+  escribir_archivo(dir / "a.jpg", prueba::jpeg_prueba(8, 8, false));
   auto sin = cargar_foto(dir / "a.jpg");
   ASSERT_TRUE(sin);
   EXPECT_FALSE(sin->receta_sidecar);
@@ -418,13 +418,13 @@ TEST_F(CargarFoto, SidecarPresenteRotoOAusente) {
   r.exposicion_ev = 1.25f;
   auto texto = recetas::receta_a_json_legible(r);
   ASSERT_TRUE(texto);
-  escribir(dir / "a.jpg.qmv", *texto);
+  escribir_archivo(dir / "a.jpg.qmv", *texto);
   auto con = cargar_foto(dir / "a.jpg");
   ASSERT_TRUE(con);
   ASSERT_TRUE(con->receta_sidecar);
   EXPECT_EQ(*con->receta_sidecar, r);
 
-  escribir(dir / "a.jpg.qmv", "{ roto");
+  escribir_archivo(dir / "a.jpg.qmv", "{ roto");
   auto roto = cargar_foto(dir / "a.jpg");
   ASSERT_TRUE(roto) << roto.error();
   EXPECT_FALSE(roto->receta_sidecar);
@@ -433,7 +433,7 @@ TEST_F(CargarFoto, SidecarPresenteRotoOAusente) {
 TEST_F(CargarFoto, TresMebibytesSonTres) {
   std::string archivo = prueba::crudo(preview_real());
   archivo.resize(3145728, '\0');
-  escribir(dir / "m.orf", archivo);
+  escribir_archivo(dir / "m.orf", archivo);
   auto f = cargar_foto(dir / "m.orf");
   ASSERT_TRUE(f) << f.error();
   EXPECT_EQ(f->tamano_mb, 3.0f);

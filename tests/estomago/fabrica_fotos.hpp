@@ -12,6 +12,7 @@
 
 #include "codec/codificar.hpp"
 #include "codec/imagen.hpp"
+#include "soporte/carpeta_temporal.hpp"
 
 namespace quill::prueba {
 
@@ -118,35 +119,5 @@ inline std::string crudo(std::string_view cuerpo) {
   s += cuerpo;
   return s;
 }
-
-inline void escribir(const std::filesystem::path& p, std::string_view bytes) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!f) throw std::runtime_error("no se pudo escribir " + p.string());
-}
-
-inline std::string leer(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-// A fresh temporary folder, removed at scope exit.
-class CarpetaTemporal {
- public:
-  CarpetaTemporal() {
-    std::string plantilla = (std::filesystem::temp_directory_path() / "quill-estomago-XXXXXX").string();
-    if (!::mkdtemp(plantilla.data())) throw std::runtime_error("mkdtemp");
-    ruta_ = plantilla;
-  }
-  ~CarpetaTemporal() {
-    std::error_code ec;
-    std::filesystem::remove_all(ruta_, ec);
-  }
-  const std::filesystem::path& ruta() const { return ruta_; }
-  std::filesystem::path operator/(std::string_view n) const { return ruta_ / n; }
-
- private:
-  std::filesystem::path ruta_;
-};
 
 }  // namespace quill::prueba

@@ -17,7 +17,7 @@ TEST(LecturaFoto, ArchivosGrandesYPequenosSeLeenEnterosYExactos) {
     SCOPED_TRACE(n);
     std::string bytes(n, '\0');
     for (char& c : bytes) c = static_cast<char>(gen());
-    prueba::escribir(dir / "f.nef", bytes);
+    prueba::escribir_archivo(dir / "f.nef", bytes);
     auto b = leer_foto(dir / "f.nef", 1ull << 30);
     ASSERT_TRUE(b) << b.error();
     EXPECT_EQ(b->size(), n);
@@ -35,7 +35,7 @@ TEST(LecturaFoto, ErroresDelSistemaYLimite) {
   auto falta = leer_foto(dir / "no", 1 << 20);
   ASSERT_FALSE(falta);
   EXPECT_EQ(falta.error(), "No such file or directory");
-  prueba::escribir(dir / "g.nef", std::string(5u << 20, 'x'));
+  prueba::escribir_archivo(dir / "g.nef", std::string(5u << 20, 'x'));
   EXPECT_FALSE(leer_foto(dir / "g.nef", 1u << 20));
 }
 

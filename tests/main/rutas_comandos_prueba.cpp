@@ -49,7 +49,7 @@ TEST(RutasDePeticion, CadaComandoRechazaNulYNombresVacios) {
     return std::nullopt;
   });
   const fs::path foto = trabajo / "foto.jpg";
-  prueba::escribir(foto, "bytes de la foto");
+  prueba::escribir_archivo(foto, "bytes de la foto");
   auto ctx = contexto_nuevo();
 
   const std::pair<std::string, const char*> rutas[] = {
@@ -71,7 +71,7 @@ TEST(RutasDePeticion, CadaComandoRechazaNulYNombresVacios) {
     }
   }
   // The photo is as it was and nothing appeared beside it, above it or in the history folder.
-  EXPECT_EQ(prueba::leer(foto), "bytes de la foto");
+  EXPECT_EQ(prueba::leer_archivo_entero(foto), "bytes de la foto");
   EXPECT_EQ(contar_entradas(trabajo), 1u);
   EXPECT_EQ(contar_entradas(raiz / "a"), 1u);
   EXPECT_FALSE(fs::exists(raiz / "datos" / "Quillmere" / "historial_ediciones.qmvh"));
@@ -92,7 +92,7 @@ TEST(RutasDePeticion, TuberiasNoBloqueanNingunComando) {
   const fs::path tuberia = raiz / "x.jpg";
   ASSERT_EQ(::mkfifo(tuberia.c_str(), 0644), 0);
   const fs::path foto = raiz / "foto.png";
-  prueba::escribir(foto, prueba::png_prueba(4, 3));
+  prueba::escribir_archivo(foto, prueba::png_prueba(4, 3));
   ASSERT_EQ(::mkfifo((raiz / "foto.png.qmv").c_str(), 0644), 0);
   auto ctx = contexto_nuevo();
 

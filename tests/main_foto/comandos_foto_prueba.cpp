@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using prueba::CarpetaTemporal;
-using prueba::escribir;
+using prueba::escribir_archivo;
 
 class ComandosFoto : public ::testing::Test {
  protected:
@@ -55,7 +55,7 @@ TEST_F(ComandosFoto, CargarRutaSinRutaUsableEsRutaVacia) {
 
 TEST_F(ComandosFoto, CargarRutaYAbrirArchivoDanLaFotoOElErrorDeCarga) {
   const fs::path foto = dir / "a.jpg";
-  escribir(foto, prueba::jpeg_prueba(10, 6, false));
+  escribir_archivo(foto, prueba::jpeg_prueba(10, 6, false));
   const Valor r = correr({{"cmd", "cargar_ruta"}, {"ruta", foto.string()}});
   ASSERT_EQ(r["ok"], true) << r.dump();
   EXPECT_EQ(r.size(), 2u);
@@ -77,13 +77,13 @@ TEST_F(ComandosFoto, CargarRutaYAbrirArchivoDanLaFotoOElErrorDeCarga) {
 TEST_F(ComandosFoto, AbrirCarpetaListaSoloFotosOrdenadas) {
   const std::string jpeg = prueba::jpeg_prueba(4, 4, false);
   fs::create_directory(dir / "sub.jpg");          // a folder named like a photo
-  escribir(dir / "notas.txt", "x");
-  escribir(dir / "Zeta.NEF", "raw");
-  escribir(dir / "alfa.jpg", jpeg);
-  escribir(dir / "Beta.JPG", jpeg);                // differs from beta.jpg only in case
-  escribir(dir / "beta.jpg", jpeg);
-  escribir(dir / "Zeta.NEF.qmv", "{}");            // a sidecar, not itself a photo
-  escribir(dir / "caf\xE9.jpg", jpeg);              // a name that is not UTF-8
+  escribir_archivo(dir / "notas.txt", "x");
+  escribir_archivo(dir / "Zeta.NEF", "raw");
+  escribir_archivo(dir / "alfa.jpg", jpeg);
+  escribir_archivo(dir / "Beta.JPG", jpeg);                // differs from beta.jpg only in case
+  escribir_archivo(dir / "beta.jpg", jpeg);
+  escribir_archivo(dir / "Zeta.NEF.qmv", "{}");            // a sidecar, not itself a photo
+  escribir_archivo(dir / "caf\xE9.jpg", jpeg);              // a name that is not UTF-8
   fs::create_symlink(dir / "alfa.jpg", dir / "enlace.png");
   fs::create_symlink(dir / "no-esta.jpg", dir / "roto.jpg");
   fs::create_symlink(dir / "sub.jpg", dir / "carpeta.tif");

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -13,11 +13,11 @@ namespace quill::prueba {
 
 class CarpetaTemporal {
  public:
+  // mkdtemp creates the folder itself, so two tests never share one.
   explicit CarpetaTemporal(std::string_view prefijo = "quill-revelado") {
-    std::random_device rd;
-    ruta_ = std::filesystem::temp_directory_path() /
-            (std::string(prefijo) + "-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(ruta_);
+    std::string plantilla = (std::filesystem::temp_directory_path() / (std::string(prefijo) + "-XXXXXX")).string();
+    if (!::mkdtemp(plantilla.data())) throw std::runtime_error("mkdtemp " + plantilla);
+    ruta_ = plantilla;
   }
   ~CarpetaTemporal() {
     std::error_code ec;
@@ -27,6 +27,7 @@ class CarpetaTemporal {
   CarpetaTemporal(const CarpetaTemporal&) = delete;
   CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
   const std::filesystem::path& operator*() const { return ruta_; }
+  const std::filesystem::path& ruta() const { return ruta_; }
   std::filesystem::path operator/(const std::filesystem::path& p) const { return ruta_ / p; }
 
  private:
@@ -34,8 +35,9 @@ class CarpetaTemporal {
 };
 
 inline void escribir_archivo(const std::filesystem::path& p, std::string_view s) {
-  std::ofstream f(p, std::ios::binary);
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
   f.write(s.data(), static_cast<std::streamsize>(s.size()));
+  if (!f) throw std::runtime_error("no se pudo escribir " + p.string());
 }
 
 inline std::string leer_archivo_entero(const std::filesystem::path& p) {

@@ -64,10 +64,13 @@ function archivistaAceptarResumen(resumen, gen) {
   return true;
 }
 
-function archivistaFiltrar() {
+// The filtered groups (records as received, no copies), for views that show only a few.
+function archivistaGrupos() {
   const s = archivistaState;
-  return filtrarArchivo(s.resumen, s, s.oxvelScores, s.agenda, archTextos);
+  return gruposArchivo(s.resumen, s, s.oxvelScores, s.agenda, archTextos);
 }
+
+function archivistaFiltrar() { return itemsDeGrupos(archivistaGrupos()); }
 
 // ---- indexing, tagging, reorganisation
 
@@ -222,18 +225,14 @@ function archivistaLimpiarSel() {
 }
 
 // Develops the given paths (a row's one path) or the selection, with the chosen style or the
-// current recipe. Without the recipe packer the current recipe is refused, never guessed.
+// current develop state packed as a recipe.
 async function archivistaAplicarRevelado(rutasOpcionales) {
   const s = archivistaState;
   const rutas = Array.isArray(rutasOpcionales) && rutasOpcionales.length ? rutasOpcionales.slice() : Array.from(s.seleccionRaw);
   if (!rutas.length) { toast(TEXTOS_ARCHIVO.sinSeleccion); return; }
   const cuerpo = { cmd: "aplicar_revelado_rutas", rutas, intensidad: 1.0 };
-  if (s.estiloLote) {
-    cuerpo.estilo = s.estiloLote;
-  } else {
-    if (typeof window.empaquetarRecetaDruvo !== "function") { toast(TEXTOS_ARCHIVO.sinReceta); return; }
-    cuerpo.receta = window.empaquetarRecetaDruvo();
-  }
+  if (s.estiloLote) cuerpo.estilo = s.estiloLote;
+  else cuerpo.receta = empaquetarRecetaDruvo();
   let r;
   try { r = await apiArchivista(cuerpo); } catch (e) { return; }
   if (r && r.ok === true) {
@@ -242,11 +241,6 @@ async function archivistaAplicarRevelado(rutasOpcionales) {
     return;
   }
   toast(msgDe(r, TEXTOS_ARCHIVO.reveladoFallo));
-}
-
-function guardarEstiloDesdeArchivo() {
-  if (typeof window.guardarSoloEstiloDesdeArchivo === "function") window.guardarSoloEstiloDesdeArchivo();
-  else toast(TEXTOS_ARCHIVO.sinEstiloSolo);
 }
 
 // ---- lists
@@ -280,12 +274,13 @@ function archivistaRefrescarLista() {
   if (btn) btn.textContent = TEXTOS_ARCHIVO.revelar(s.seleccionRaw.size);
   const lista = document.getElementById("archListaResultados");
   if (!s.resumen || !lista) return;
-  const items = archivistaFiltrar();
+  const grupos = archivistaGrupos();
+  const n = grupos.lideres.length;
   const cuenta = document.getElementById("archCountLabel");
-  if (cuenta) cuenta.textContent = TEXTOS_ARCHIVO.resultados(items.length, s.resumen.tiempo_ms);
+  if (cuenta) cuenta.textContent = TEXTOS_ARCHIVO.resultados(n, s.resumen.tiempo_ms);
   const todos = document.getElementById("btnSelTodosRaw");
-  if (todos) todos.textContent = TEXTOS_ARCHIVO.todos(items.length);
-  const primeros = items.slice(0, ARCHIVO_MAX_FILAS);
+  if (todos) todos.textContent = TEXTOS_ARCHIVO.todos(n);
+  const primeros = itemsDeGrupos(grupos, 0, ARCHIVO_MAX_FILAS);
   lista.replaceChildren(...primeros.map((it, i) => filaCompleta(it, i, s)));
   archivistaCargarMiniaturasLazily(primeros.slice(0, ARCH_FILAS_CON_MINIATURA));
 }
@@ -347,7 +342,7 @@ function construirPanelArchivista(body) {
   seccion(body, "Guardar solo Estilo de Revelado");
   body.append(crearNodo("div", { clase: "nota", texto: "Guardá únicamente tus ajustes actuales (luz, color, monocromía) como estilo reutilizable, sin archivar la foto." }),
     crearNodo("input", { type: "text", id: "archSoloEstiloNombre", placeholder: "Nombre del estilo (ej. Quill Urbano)", clase: "arch-entrada" }),
-    fila(boton("Guardar estilo", guardarEstiloDesdeArchivo, { titulo: "Guarda solo la receta de revelado como estilo .qmvstyle" })));
+    fila(boton("Guardar estilo", () => guardarSoloEstiloDesdeArchivo(), { titulo: "Guarda solo la receta de revelado como estilo .qmvstyle" })));
 
   seccion(body, "Carpeta de Archivo & Buscador RAW");
   body.append(crearNodo("div", { clase: "nota", texto: "Elegí una carpeta para buscar RAWs, aplicar revelado individual o masivo y guardar fichas." }),
@@ -369,9 +364,10 @@ function construirPanelArchivista(body) {
   fila(casilla("🎞 Solo RAW", s.soloRaw, filtroYRehacer("soloRaw")),
     selector([["", "Formato RAW (Todos)"], ...ops.formatos.map((f) => [f, f])], s.extRaw, filtroYRehacer("extRaw"))));
 
-  const items = archivistaFiltrar();
+  const grupos = archivistaGrupos();
+  const n = grupos.lideres.length;
   seccion(body, "Revelado Masivo o Individual (.qmv)");
-  body.append(fila(boton(TEXTOS_ARCHIVO.todos(items.length), archivistaSelTodosRaw, { id: "btnSelTodosRaw" }), boton("Limpiar sel.", archivistaLimpiarSel)),
+  body.append(fila(boton(TEXTOS_ARCHIVO.todos(n), archivistaSelTodosRaw, { id: "btnSelTodosRaw" }), boton("Limpiar sel.", archivistaLimpiarSel)),
     selector([["", "Usar Receta Actual del Cuarto Oscuro"], ...estilosGuardados.filter((e) => e && typeof e.nombre === "string").map((e) => [e.nombre, "Estilo: " + e.nombre])],
       s.estiloLote, (v) => { s.estiloLote = v; }, { id: "archEstiloLote" }),
     fila(boton(TEXTOS_ARCHIVO.revelar(s.seleccionRaw.size), () => archivistaAplicarRevelado(), { primario: true, id: "btnAplicarSelRaw" }),
@@ -394,8 +390,8 @@ function construirPanelArchivista(body) {
 
   construirOrden(body, s);
 
-  body.append(crearNodo("div", { id: "archCountLabel", clase: "arch-cuenta", texto: TEXTOS_ARCHIVO.resultados(items.length, rs.tiempo_ms) }),
-    crearNodo("div", { id: "archListaResultados", clase: "arch-lista" }, ...items.slice(0, ARCHIVO_MAX_FILAS).map((it) => tarjetaSimple(it, s))));
+  body.append(crearNodo("div", { id: "archCountLabel", clase: "arch-cuenta", texto: TEXTOS_ARCHIVO.resultados(n, rs.tiempo_ms) }),
+    crearNodo("div", { id: "archListaResultados", clase: "arch-lista" }, ...itemsDeGrupos(grupos, 0, ARCHIVO_MAX_FILAS).map((it) => tarjetaSimple(it, s))));
 }
 
 function construirFichaActual(body, s) {

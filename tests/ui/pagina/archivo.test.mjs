@@ -257,13 +257,9 @@ test("revelado en lote: estilo frente a receta actual, selección vacía, re-ind
   const rutas = RESUMEN.registros.slice(0, 2).map((r) => r.ruta);
   await page.evaluate((rs) => { for (const r of rs) archivistaState.seleccionRaw.add(r); renderPanelDerecho(); }, rutas);
 
-  // No recipe packer yet: the current recipe is refused, nothing is sent.
-  const tienePaquete = await page.evaluate(() => typeof window.empaquetarRecetaDruvo === "function");
-  if (!tienePaquete) {
-    await boton(page, "⚡ Revelar (2)").click();
-    assert.equal(await texto(page, "toast"), "La receta actual todavía no se puede empaquetar para un lote: elegí un estilo guardado");
-  }
-  await page.evaluate(() => { window.empaquetarRecetaDruvo = () => ({ schema: "quillmere.receta.v1", exposicion_ev: S.ev }); S.ev = 0.25; });
+  // The current recipe is the develop state as it stands when the button is pressed.
+  await page.evaluate(() => { S.ev = 0.25; S.temp = -0.3; });
+  const esperada = await page.evaluate(() => empaquetarReceta(S));
   await boton(page, "⚡ Revelar (2)").click();
   await esperarAtendidos(page, "api archivista_indexar", 2);
   assert.equal(await texto(page, "toast"), "Archivista listo: " + RESUMEN.total_archivos + " fotos en 13 ms");
@@ -275,7 +271,8 @@ test("revelado en lote: estilo frente a receta actual, selección vacía, re-ind
   assert.equal(await texto(page, "toast"), "Estilo no encontrado: Quill <b>Urbano</b>");
   const lotes = api.cuerpos.filter((c) => c.cmd === "aplicar_revelado_rutas");
   assert.deepEqual(lotes.map((c) => Object.keys(c).sort()), [["cmd", "intensidad", "receta", "rutas"], ["cmd", "estilo", "intensidad", "rutas"]]);
-  assert.deepEqual(lotes[0].receta, { schema: "quillmere.receta.v1", exposicion_ev: 0.25 });
+  assert.deepEqual(lotes[0].receta, esperada);
+  assert.deepEqual([lotes[0].receta.exposicion_ev, lotes[0].receta.temperatura_norm], [0.25, -0.3]);
   assert.deepEqual([lotes[0].rutas, lotes[0].intensidad, lotes[1].estilo], [rutas, 1, "Quill <b>Urbano</b>"]);
   assert.equal(api.cuerpos.filter((c) => c.cmd === "archivista_indexar").length, 2, "un fallo no re-indexa");
   assert.equal(await page.evaluate(() => archivistaState.seleccionRaw.size), 2);

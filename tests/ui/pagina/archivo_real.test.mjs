@@ -1,7 +1,7 @@
 // The archive view against the real archive commands of the test server: a folder with a DNG
 // and its edited JPEG, two burst JPEGs and a hostile-named photo; index, tag the open photo,
-// reorganise it with an edit's save pending (the edit follows the file), undo, change roots,
-// and step the show over real previews.
+// reorganise it with an edit's save pending (the edit follows the file), undo, step the show
+// over real previews, develop a selection with the current recipe, change roots.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -107,10 +107,34 @@ test("ida y vuelta con el archivo real: indexar, etiquetar, ordenar con un guard
     assert.equal(await texto(page, "corvaneCount"), "3 / 4");
     await page.keyboard.press("Escape");
 
+    // A batch with the current develop: each selected photo gets a sidecar holding it, the
+    // records show it after the re-index; an empty selection and a refusal are toasted.
+    const hostil = path.join(dir, HOSTIL + ".jpg"), rafaga = path.join(dir, "rafaga_02.jpg");
+    await page.evaluate(() => { S.ev = 0.75; S.sombras = -0.25; archivistaLimpiarSel(); renderPanelDerecho(); });
+    await page.locator("#panelBody button", { hasText: "⚡ Revelar (0)" }).click();
+    assert.equal(await texto(page, "toast"), "Marcá al menos un RAW o foto con la casilla para revelar");
+    await page.evaluate((rs) => { for (const r of rs) archivistaState.seleccionRaw.add(r); renderPanelDerecho(); }, [hostil, rafaga]);
+    assert.equal(await page.locator("#archEstiloLote").inputValue(), "");
+    await page.locator("#panelBody button", { hasText: "⚡ Revelar (2)" }).click();
+    await esperarAtendidos(page, "api aplicar_revelado_rutas");
+    await esperarAtendidos(page, "api archivista_indexar", 2);
+    for (const foto of [hostil, rafaga]) {
+      const receta = JSON.parse(fs.readFileSync(foto + ".qmv", "utf8"));
+      assert.deepEqual([receta.exposicion_ev, receta.sombras], [0.75, -0.25], foto);
+    }
+    assert.deepEqual(await page.evaluate((rs) => rs.map((r) => archivistaState.resumen.registros.find((x) => x.ruta === r).tiene_qmv), [hostil, rafaga]),
+      [true, true]);
+    fs.rmSync(rafaga);
+    fs.rmSync(hostil);
+    await page.locator("#panelBody button", { hasText: "⚡ Revelar (2)" }).click();
+    await esperarAtendidos(page, "api aplicar_revelado_rutas", 2);
+    assert.equal(await texto(page, "toast"), "Seleccioná al menos un archivo RAW o foto válida");
+    assert.equal(await page.evaluate(() => archivistaState.seleccionRaw.size), 2);
+
     // Another root: the selection goes.
     e.servidor.responderDialogo(otra);
     await page.locator("#panelBody button", { hasText: "Cambiar carpeta..." }).click();
-    await esperarAtendidos(page, "api archivista_indexar", 2);
+    await esperarAtendidos(page, "api archivista_indexar", 3);
     assert.deepEqual(await page.evaluate(() => [archivistaState.resumen.raiz, archivistaState.seleccionRaw.size]), [otra, 0]);
   } finally {
     await page.close();

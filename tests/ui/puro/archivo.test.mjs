@@ -73,6 +73,36 @@ test("filtro, orden por puntuación y apilado sobre un catálogo pequeño", () =
   assert.equal(SCORES.size, 5);
 });
 
+test("textos de búsqueda de todo el catálogo de una vez: iguales a los de cada registro", () => {
+  // Case mapping that depends on context (the Greek final sigma), grows a text (İ), a field
+  // that holds the join's own NUL, a missing record and fields that are not texts.
+  const raros = [
+    reg("ΟΔΟΣ.jpg", { cliente: "ΣΑΣ Σ", tema: "İstanbul", formato: "ΦΩΣ" }),
+    reg("a.jpg", { cliente: "con\u0000nul", lente: 85, camara: null }),
+    null,
+    reg("ÁRBOL.NEF", { pedido: "P-1", tema: "Ñandú ẞ" }),
+  ];
+  for (const lista of [raros, raros.slice(3), REGISTROS, []]) {
+    assert.deepEqual(a.textosBusqueda(lista), lista.map(a.textoBusquedaRegistro));
+  }
+  assert.equal(a.textoBusquedaRegistro(raros[0]), "οδοσ.jpg σας σ  i̇stanbul   φως");
+  assert.deepEqual(a.textosBusqueda("no"), []);
+  const items = a.filtrarArchivo({ registros: raros }, { texto: "οδοσ" }, null, null, a.textosBusqueda(raros));
+  assert.deepEqual(items.map((x) => x.nombre), ["ΟΔΟΣ.jpg"]);
+});
+
+test("grupos sin copiar y sus ítems por tramos: los mismos que el filtro completo", () => {
+  for (const filtros of [base, { apilar: false }, { apilar: true, soloRaw: true }, { apilar: true, texto: "boda" }]) {
+    const g = a.gruposArchivo(RESUMEN, filtros, SCORES, null);
+    const todos = a.filtrarArchivo(RESUMEN, filtros, SCORES, null);
+    assert.equal(g.lideres.length, todos.length);
+    assert.ok(g.lideres.every((r) => REGISTROS.includes(r)), "los grupos llevan los registros recibidos");
+    assert.deepEqual(a.itemsDeGrupos(g, 0, 3), todos.slice(0, 3));
+    assert.deepEqual(a.itemsDeGrupos(g, 2, 99), todos.slice(2));
+  }
+  assert.equal(Object.prototype.hasOwnProperty.call(REGISTROS[2], "_stackCount"), false);
+});
+
 test("listas de opciones: fechas descendentes, colores y formatos RAW ascendentes por unidades", () => {
   const o = a.opcionesArchivo([...REGISTROS, reg("x.dng", { anio_mes: "2024-10", color_familia: "azul" }), reg("y.arw", { formato: "arw", anio_mes: "" })]);
   assert.deepEqual(o.fechas, ["Sin-Fecha", "2024-10", "2024-05", "2023-11"]);

@@ -21,8 +21,6 @@ const TEXTOS_ARCHIVO = Object.freeze({
   nadaQueDeshacer: "Nada para deshacer",
   fotoPerdida: (nombre) => "La foto abierta ya no está en su carpeta: " + nombre + ". Volvé a abrirla desde el Archivo.",
   sinSeleccion: "Marcá al menos un RAW o foto con la casilla para revelar",
-  sinReceta: "La receta actual todavía no se puede empaquetar para un lote: elegí un estilo guardado",
-  sinEstiloSolo: "Guardar solo el estilo todavía no está disponible",
   revelado: (n) => "Revelado aplicado a " + n + " archivo(s)",
   reveladoFallo: "No se pudo aplicar el revelado",
   listosMasivo: (n) => n + " archivo(s) listos para revelado masivo",
@@ -50,16 +48,29 @@ const TEXTOS_ARCHIVO = Object.freeze({
 
 function textoCampo(v) { return typeof v === "string" ? v : ""; }
 
-// The lower-case text the quick filter looks into: name, client, order, theme, camera, lens
-// and format joined by single blanks.
-function textoBusquedaRegistro(r) {
-  return (textoCampo(r.nombre) + " " + textoCampo(r.cliente) + " " + textoCampo(r.pedido) + " " + textoCampo(r.tema) + " " +
-    textoCampo(r.camara) + " " + textoCampo(r.lente) + " " + textoCampo(r.formato)).toLowerCase();
+// The quick filter's fields of a record, joined by single blanks (before lower-casing).
+function camposBusqueda(r) {
+  if (!r || typeof r !== "object") return "";
+  return textoCampo(r.nombre) + " " + textoCampo(r.cliente) + " " + textoCampo(r.pedido) + " " + textoCampo(r.tema) + " " +
+    textoCampo(r.camara) + " " + textoCampo(r.lente) + " " + textoCampo(r.formato);
 }
 
-// One search text per record, in catalog order (built once per summary).
+// The lower-case text the quick filter looks into: name, client, order, theme, camera, lens
+// and format joined by single blanks.
+function textoBusquedaRegistro(r) { return camposBusqueda(r).toLowerCase(); }
+
+// Splits the records' texts apart again after one lower-casing of them all; a NUL is neither a
+// letter nor ignorable by case mapping, so no text's lower case depends on its neighbours.
+const SEPARADOR_TEXTOS = "\u0000";
+
+// One search text per record, in catalog order (built once per summary): one join, one
+// lower-casing and one split for the whole catalog; per record only when a field holds the
+// separator itself.
 function textosBusqueda(registros) {
-  return Array.isArray(registros) ? registros.map(textoBusquedaRegistro) : [];
+  if (!Array.isArray(registros)) return [];
+  const crudos = registros.map(camposBusqueda);
+  const textos = crudos.join(SEPARADOR_TEXTOS).toLowerCase().split(SEPARADOR_TEXTOS);
+  return textos.length === crudos.length ? textos : crudos.map((t) => t.toLowerCase());
 }
 
 // A score is a finite number; anything else counts as none.
@@ -88,26 +99,28 @@ function pasaFiltros(r, f, q, texto, persona) {
   return true;
 }
 
-// Each RAW stands with its derivatives: one item per `stem_normalizado` (the name when that is
-// empty), at the place its key first appeared, led by the first RAW of the group.
-function apilarItems(registros) {
-  const grupos = new Map();
+// Each RAW stands with its derivatives: one group per `stem_normalizado` (the name when that is
+// empty), at the place its key first appeared, led by the first RAW of the group. Gives the
+// leading records and their counts, side by side, without copying a record.
+function apilarRegistros(registros) {
+  const indice = new Map(), lideres = [], cuentas = [];
   for (const r of registros) {
     const clave = textoCampo(r.stem_normalizado) || textoCampo(r.nombre);
-    const g = grupos.get(clave);
-    if (!g) { grupos.set(clave, { item: r, n: 1 }); continue; }
-    g.n += 1;
-    if (r.es_raw === true && g.item.es_raw !== true) g.item = r;
+    const g = indice.get(clave);
+    if (g === undefined) { indice.set(clave, lideres.length); lideres.push(r); cuentas.push(1); continue; }
+    cuentas[g] += 1;
+    if (r.es_raw === true && lideres[g].es_raw !== true) lideres[g] = r;
   }
-  return Array.from(grupos.values(), (g) => ({ ...g.item, _stackCount: g.n }));
+  return { lideres, cuentas };
 }
 
-// The filtered, ordered and stacked items. filtros: {texto, fecha, estado, color, soloRaw,
-// extRaw, soloPiel, soloMejorFoco, apilar, filtroPersonaId}; scores: Map path -> score;
-// textos: the summary's search texts (made here when not given).
-function filtrarArchivo(resumen, filtros, scores, agenda, textos) {
+// The filtered, ordered and stacked groups: {lideres, cuentas}, the records as received.
+// filtros: {texto, fecha, estado, color, soloRaw, extRaw, soloPiel, soloMejorFoco, apilar,
+// filtroPersonaId}; scores: Map path -> score; textos: the summary's search texts (made here
+// when not given).
+function gruposArchivo(resumen, filtros, scores, agenda, textos) {
   const registros = resumen && Array.isArray(resumen.registros) ? resumen.registros : [];
-  if (!registros.length) return [];
+  if (!registros.length) return { lideres: [], cuentas: [] };
   const f = filtros || {};
   const t = Array.isArray(textos) && textos.length === registros.length ? textos : textosBusqueda(registros);
   const q = textoCampo(f.texto).trim().toLowerCase();
@@ -122,8 +135,20 @@ function filtrarArchivo(resumen, filtros, scores, agenda, textos) {
     kept = kept.map((r, i) => ({ r, i, k: clave(r) }))
       .sort((a, b) => b.k - a.k || a.i - b.i).map((x) => x.r);
   }
-  if (f.apilar !== false && !f.soloRaw) return apilarItems(kept);
-  return kept.map((r) => ({ ...r, _stackCount: 1 }));
+  if (f.apilar !== false && !f.soloRaw) return apilarRegistros(kept);
+  return { lideres: kept, cuentas: null };
+}
+
+// The listed items of groups [desde, hasta): copies of their records with `_stackCount`.
+function itemsDeGrupos(g, desde = 0, hasta = g.lideres.length) {
+  const items = [];
+  for (let i = desde; i < Math.min(hasta, g.lideres.length); i++) items.push({ ...g.lideres[i], _stackCount: g.cuentas ? g.cuentas[i] : 1 });
+  return items;
+}
+
+// The filtered, ordered and stacked items (the arguments as gruposArchivo's).
+function filtrarArchivo(resumen, filtros, scores, agenda, textos) {
+  return itemsDeGrupos(gruposArchivo(resumen, filtros, scores, agenda, textos));
 }
 
 const ordenUnidades = (a, b) => (a < b ? -1 : a > b ? 1 : 0);
@@ -267,7 +292,7 @@ function lineaObra(it) {
 
 if (typeof module !== "undefined" && module.exports) {
   module.exports = {
-    TEXTOS_ARCHIVO, ARCHIVO_MAX_FILAS, textoBusquedaRegistro, textosBusqueda, puntuacionDe, filtrarArchivo, opcionesArchivo,
+    TEXTOS_ARCHIVO, ARCHIVO_MAX_FILAS, textoBusquedaRegistro, textosBusqueda, puntuacionDe, gruposArchivo, itemsDeGrupos, filtrarArchivo, opcionesArchivo,
     mapaMovidos, indiceCircular, datosTransmision, OXVEL_INICIAL, estadoOxvelDesdeRespuesta, insigniaOxvel,
     candidatosBusqueda, puntuacionesDesdeResultados, recordarEnCache, lineaRegistro, insigniaRegistro,
     destinoSinRaiz, tituloObra, lineaObra,
