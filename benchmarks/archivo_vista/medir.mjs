@@ -1,6 +1,8 @@
 // Archive view costs on a 20,000-record summary in headless chromium:
-//   respuesta   from the reply's responseEnd to the summary stored with its search texts,
-//               beside JSON.parse of the same text in the same page (the floor); target ≤ 1.5×
+//   respuesta   from the reply's text in the page to the summary stored with its search
+//               texts, beside JSON.parse of the same text in the same page (the floor); target
+//               ≤ 1.5×. The browser's delivery of the body (responseEnd to the text handed to the
+//               page, the same for any reader of the reply) is printed on its own line.
 //   panel       renderPanelDerecho of the archive with that summary; target ≤ 100 ms
 //   filtro      a word typed into the quick filter and erased (20 inputs), each from the input
 //               event to the next frame; target median ≤ 16 ms, p95 printed
@@ -37,26 +39,31 @@ try {
   await page.evaluate(() => activarDisciplina("archivista"));
 
   // Reply handling, several rounds; each round's floor parses the same text in the same page.
-  const respuesta = [], suelo = [];
+  // The moment the body's text reaches the page is taken where Response.text resolves.
+  const respuesta = [], suelo = [], entrega = [];
   for (let i = 0; i < MUESTRAS; i++) {
     const r = await page.evaluate(async () => {
       performance.clearResourceTimings();
-      const original = archivistaAceptarResumen;
-      let guardado = 0;
+      const original = archivistaAceptarResumen, texto0 = Response.prototype.text;
+      let guardado = 0, textoListo = 0;
       window.archivistaAceptarResumen = function (...a) { const ok = original.apply(this, a); guardado = performance.now(); return ok; };
+      Response.prototype.text = function () { return texto0.call(this).then((t) => { textoListo = performance.now(); return t; }); };
       archivistaState.resumen = null;
-      await archivistaIndexar(false);
-      window.archivistaAceptarResumen = original;
+      try { await archivistaIndexar(false); } finally {
+        window.archivistaAceptarResumen = original;
+        Response.prototype.text = texto0;
+      }
       const e = performance.getEntriesByType("resource").filter((x) => x.name.endsWith("/api")).pop();
       const texto = await (await fetch("/api", { method: "POST", body: JSON.stringify({ cmd: "archivista_indexar", ruta: "" }) })).text();
       const t0 = performance.now();
       JSON.parse(texto);
       const parse = performance.now() - t0;
-      return { respuesta: guardado - e.responseEnd, parse, bytes: texto.length };
+      return { respuesta: guardado - textoListo, entrega: textoListo - e.responseEnd, parse, bytes: texto.length };
     });
     respuesta.push(r.respuesta);
     suelo.push(r.parse);
-    if (i === 0) console.log(`núcleos: ${os.cpus().length}; registros: ${REGISTROS}; respuesta de ${(r.bytes / 1e6).toFixed(1)} MB; muestras: ${MUESTRAS}`);
+    entrega.push(r.entrega);
+    if (i === 0) console.log(`núcleos: ${os.cpus().length}; carga: ${os.loadavg()[0].toFixed(1)}; registros: ${REGISTROS}; respuesta de ${(r.bytes / 1e6).toFixed(1)} MB; muestras: ${MUESTRAS}`);
   }
 
   const panel = await page.evaluate((n) => {
@@ -93,8 +100,9 @@ try {
   const mr = mediana(respuesta), ms = mediana(suelo);
   const linea = (nombre, valor, objetivo, cumple) => console.log(`${nombre.padEnd(34)} ${valor.padStart(22)}   objetivo ${objetivo.padEnd(22)} ${cumple ? "cumple" : "NO CUMPLE"}`);
   const c1 = mr <= 1.5 * ms, c2 = mediana(panel) <= 100, c3 = mediana(filtro) <= 16, c4 = nodosGrande <= 3000;
-  linea("respuesta → resumen guardado", `${mr.toFixed(1)} ms`, `≤ 1.5 × ${ms.toFixed(1)} ms`, c1);
+  linea("texto de la respuesta → resumen", `${mr.toFixed(1)} ms`, `≤ 1.5 × ${ms.toFixed(1)} ms`, c1);
   console.log(`${"  JSON.parse del mismo texto (suelo)".padEnd(34)} ${(ms.toFixed(1) + " ms").padStart(22)}   cociente ${(mr / ms).toFixed(2)}×`);
+  console.log(`${"  entrega del cuerpo (navegador)".padEnd(34)} ${(mediana(entrega).toFixed(1) + " ms").padStart(22)}   de responseEnd al texto en la página`);
   linea("reconstrucción del panel", `${mediana(panel).toFixed(1)} ms`, "≤ 100 ms", c2);
   linea(`filtro, ${filtro.length} entradas (mediana)`, `${mediana(filtro).toFixed(1)} ms`, "≤ 16 ms", c3);
   console.log(`${"  filtro p95".padEnd(34)} ${(p95(filtro).toFixed(1) + " ms").padStart(22)}`);
