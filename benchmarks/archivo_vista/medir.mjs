@@ -5,7 +5,8 @@
 //               page, the same for any reader of the reply) is printed on its own line.
 //   panel       renderPanelDerecho of the archive with that summary; target ≤ 100 ms
 //   filtro      a word typed into the quick filter and erased (20 inputs), each from the input
-//               event to the next frame; target median ≤ 16 ms, p95 printed
+//               event to the next frame; target median ≤ 16 ms, p95 printed; beside it the
+//               page's own work per input (script, style and layout)
 //   nodos       elements under #panelBody at 200 and at 20,000 records; target ≤ 3,000
 import os from "node:os";
 import { abrirNavegador } from "../../tests/ui/kit/navegador.mjs";
@@ -73,8 +74,10 @@ try {
   }, MUESTRAS);
   const nodosGrande = await page.evaluate(() => document.getElementById("panelBody").getElementsByTagName("*").length);
 
-  // The quick filter: one word typed and erased, each input timed to the next frame.
-  const filtro = await page.evaluate(async (palabra) => {
+  // The quick filter: one word typed and erased, each input timed to the next frame (`frames`)
+  // and, in a second pass, to the end of its own script and the style and layout it leaves
+  // (forced there; the page's own work per input, less exposed to a loaded machine).
+  const medirFiltro = (palabra, frames) => page.evaluate(async ([palabra, frames]) => {
     const el = document.getElementById("archBusq");
     el.focus();
     const pasos = [];
@@ -86,11 +89,14 @@ try {
       const t0 = performance.now();
       el.value = v;
       el.dispatchEvent(new Event("input", { bubbles: true }));
-      await new Promise((r) => requestAnimationFrame(r));
+      if (frames) await new Promise((r) => requestAnimationFrame(r));
+      else void document.getElementById("archListaResultados").getBoundingClientRect().height;
       xs.push(performance.now() - t0);
     }
     return xs;
-  }, PALABRA.repeat(2).slice(0, 10));
+  }, [palabra, frames]);
+  const filtro = await medirFiltro(PALABRA.repeat(2).slice(0, 10), true);
+  const trabajo = await medirFiltro(PALABRA.repeat(2).slice(0, 10), false);
 
   siguiente = chico;
   await page.evaluate(() => archivistaIndexar(false));
@@ -106,6 +112,7 @@ try {
   linea("reconstrucción del panel", `${mediana(panel).toFixed(1)} ms`, "≤ 100 ms", c2);
   linea(`filtro, ${filtro.length} entradas (mediana)`, `${mediana(filtro).toFixed(1)} ms`, "≤ 16 ms", c3);
   console.log(`${"  filtro p95".padEnd(34)} ${(p95(filtro).toFixed(1) + " ms").padStart(22)}`);
+  console.log(`${"  trabajo por entrada (mediana)".padEnd(34)} ${(mediana(trabajo).toFixed(1) + " ms").padStart(22)}   script, estilo y disposición de la lista`);
   linea("nodos de #panelBody, 20.000 / 200", `${nodosGrande} / ${nodosChico}`, "≤ 3.000 con 20.000", c4);
   console.log(c1 && c2 && c3 && c4 ? "todos los objetivos se cumplen" : "hay objetivos sin cumplir");
 } finally {

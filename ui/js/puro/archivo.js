@@ -86,7 +86,9 @@ function personaDelFiltro(agenda, id) {
   return agenda.personas.find((p) => p && p.id === id) || null;
 }
 
+// Every condition must hold; the text comes first, as while typing it drops the most.
 function pasaFiltros(r, f, q, texto, persona) {
+  if (q && !texto.includes(q)) return false;
   if (f.soloRaw && r.es_raw !== true) return false;
   if (f.extRaw && textoCampo(r.formato).toUpperCase() !== f.extRaw) return false;
   if (f.fecha && r.anio_mes !== f.fecha) return false;
@@ -95,7 +97,6 @@ function pasaFiltros(r, f, q, texto, persona) {
   if (f.soloPiel && r.tiene_piel !== true) return false;
   if (f.soloMejorFoco && !(r.es_mejor_rafaga === true || Number(r.foco_score) >= ARCHIVO_FOCO_NITIDO)) return false;
   if (persona && !(Array.isArray(persona.fotos) && persona.fotos.includes(r.ruta))) return false;
-  if (q && !texto.includes(q)) return false;
   return true;
 }
 
