@@ -1,5 +1,6 @@
 // Folder filmstrip costs in headless chromium (software GL: render times are printed apart).
 //   pintada       abrir_carpeta reply -> the frame after renderFilmstrip painted the 500 chips
+//                 (the folder is opened once the page draws frames again after its start-up)
 //   primera foto  abrir_carpeta reply -> the first photo shown
 //   marca         one favourite mark: the strip rebuilt with 500 chips and laid out (median)
 //   memoria       heap and DOM nodes of the 500 chips (filter "all" against a strip filtered empty)
@@ -108,6 +109,21 @@ try {
   await page.goto(servidor.url);
   await page.waitForFunction(() => document.getElementById("hwPill").textContent !== "Iniciando Propiocepción...", null, { timeout: 120000 });
   const cdp = await nav.contexto.newCDPSession(page);
+  // Start-up compiles the develop shader and draws its first frame on the software rasteriser,
+  // which holds back every frame of the page for a second or more. A photographer opens a folder
+  // after that (its dialog alone takes longer), so the folder is opened once frames flow again:
+  // ten in a row, each within 50 ms of the one before.
+  const arranque = await page.evaluate(() => new Promise((listo) => {
+    const t0 = performance.now();
+    let previo = t0, seguidos = 0;
+    const cuadro = (t) => {
+      seguidos = t - previo < 50 ? seguidos + 1 : 0;
+      previo = t;
+      if (seguidos >= 10) listo(t - t0);
+      else requestAnimationFrame(cuadro);
+    };
+    requestAnimationFrame(cuadro);
+  }));
 
   // Time stamps taken inside the page: the folder reply handed to its callback, the frame after
   // the strip was drawn, each photo reply and each photo shown.
@@ -190,6 +206,7 @@ try {
   const m = mediana(marca);
   const heapMb = (llena.heap - vacia.heap) / 1048576;
   console.log(`\nTira de ${apertura.chips} fichas (chromium sin cabeza, GL por software)`);
+  console.log(`  (la carpeta se abre cuando la página vuelve a dibujar cuadros tras el arranque: ${ms(arranque)} después del saludo)`);
   console.log(`  respuesta → tira pintada      ${ms(apertura.pintada)}   objetivo ≤ 100 ms   ${apertura.pintada <= 100 ? "OK" : "FUERA"}`);
   console.log(`  (de ello, la tira hecha y maquetada ${ms(apertura.maquetada)}; el resto espera al cuadro siguiente)`);
   console.log(`  respuesta → primera foto      ${ms(apertura.primera)}`);

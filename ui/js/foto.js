@@ -10,6 +10,34 @@ let cargasIniciadas = 0;
 // its load's number.
 let fotoMostrada = Object.assign({}, fotoActual);
 let serieFotoMostrada = 0;
+// Photo requests (an Open, a path) draw their load number when they leave, and only the reply
+// of the latest load asked for takes the screen. The requests still out (a cancelled dialog hands
+// the turn back to the latest of them) and whether the latest one has failed (an older failure
+// is then told as well).
+const PETICIONES_FOTO = new Set(["abrir_archivo", "cargar_ruta"]);
+const pedidosFotoFuera = new Set();
+let ultimaCargaPedida = 0;
+let ultimoPedidoFallido = false;
+
+function iniciarPedidoFoto() {
+  const serie = ++cargasIniciadas;
+  pedidosFotoFuera.add(serie);
+  ultimaCargaPedida = serie;
+  ultimoPedidoFallido = false;
+  return serie;
+}
+
+// Settles photo request `serie` with its parsed reply (null when none came): whether its photo
+// and its message still count.
+function asentarPedidoFoto(serie, resp) {
+  pedidosFotoFuera.delete(serie);
+  const fallo = !resp || resp.ok === false;
+  const vigente = serie === ultimaCargaPedida;
+  if (vigente && resp && resp.cancelado === true) ultimaCargaPedida = Math.max(0, ...pedidosFotoFuera);
+  else if (vigente) ultimoPedidoFallido = fallo;
+  return { foto: vigente, msg: vigente || (fallo && ultimoPedidoFallido) };
+}
+
 // The RAW frame the photo on screen is still to start (its timer may fire while another load
 // is pending, and is then dropped).
 let arranqueRawPendiente = false;
@@ -49,12 +77,19 @@ function mostrarPildoraObturador(ex) {
   pill.onclick = () => abrirFormObturador();
 }
 
-// Entry point for a loaded photo: the `foto` reply value and the drop-ingest script's record
-// alike (no reliance on key order; receta_sidecar null means none).
-window.__onFotoCargada = function (p) {
+// Entry point for a loaded photo: the `foto` reply value with its request's load number, and
+// the drop-ingest script's record alike, which starts a load of its own and so outdates every
+// request still out (no reliance on key order; receta_sidecar null means none).
+window.__onFotoCargada = function (p, pedida) {
   if (!p || typeof p !== "object") return;
   vaciarGuardadoHistorialPendiente();
-  const serie = ++cargasIniciadas;
+  let serie = pedida;
+  if (!(serie > 0)) {
+    serie = ++cargasIniciadas;
+    ultimaCargaPedida = serie;
+    ultimoPedidoFallido = false;
+    pedidosFotoFuera.clear();
+  }
   serieCargaFoto = serie;
   const ex = p.exif && typeof p.exif === "object" ? p.exif : null;
   fotoActual = {

@@ -12,8 +12,10 @@ const RUTAS_RESPUESTA = [
 ];
 
 // POSTs {cmd, ...extra} to /api and hands the recognised reply keys to their callbacks.
-// Never throws and resolves to nothing; any failure becomes one toast.
+// Never throws and resolves to nothing; any failure becomes one toast. The reply of a photo
+// request that a later one has outdated shows neither its photo nor, mostly, its message.
 async function enviarDruvo(cmd, extra = {}) {
+  const pedido = PETICIONES_FOTO.has(cmd) ? iniciarPedidoFoto() : 0;
   try {
     const cuerpo = Object.assign({ cmd }, extra);
     const r = await fetch("/api", {
@@ -23,11 +25,19 @@ async function enviarDruvo(cmd, extra = {}) {
     });
     const resp = JSON.parse(await r.text());
     if (resp === null || typeof resp !== "object") return;
+    const turno = pedido ? asentarPedidoFoto(pedido, resp) : { foto: true, msg: true };
     for (const [clave, callback] of RUTAS_RESPUESTA) {
-      if (resp[clave] && typeof window[callback] === "function") window[callback](resp[clave]);
+      if (!resp[clave] || typeof window[callback] !== "function") continue;
+      if (clave === "foto") {
+        if (turno.foto) window[callback](resp[clave], pedido || undefined);
+      } else if (clave !== "msg" || turno.msg) {
+        window[callback](resp[clave]);
+      }
     }
   } catch (e) {
     toast("Error de comunicación local: " + (e && e.message ? e.message : String(e)));
+  } finally {
+    if (pedido && pedidosFotoFuera.has(pedido)) asentarPedidoFoto(pedido, null);
   }
 }
 
@@ -96,7 +106,7 @@ window.__onCarpetaCargada = function (items) {
   renderFilmstrip();
   if (carpetaFotos.length > 0) {
     toast("Carpeta abierta: " + carpetaFotos.length + " fotografías");
-    seleccionarDeCarpeta(0);
+    abrirPrimeraDeCarpeta();
   }
 };
 

@@ -112,13 +112,41 @@ function seleccionarDeCarpeta(idx) {
   if (!it) return;
   carpetaIdxActual = idx;
   renderFilmstrip();
-  // A file that cannot be opened stays current, so the walk goes on past it.
+  pedirDeCarpeta(idx, it);
+}
+
+// Asks for folder item idx (already the current one). A file that cannot be opened stays
+// current, so the walk goes on past it.
+function pedirDeCarpeta(idx, it) {
   const pedido = { ruta: it.ruta };
   seleccionCarpetaPendiente = pedido;
   enviarDruvo("cargar_ruta", { ruta: it.ruta }).then(() => {
     if (seleccionCarpetaPendiente === pedido) seleccionCarpetaPendiente = null;
   });
   if (comparar2Up) cargarFotoComparacion(idx + 1);
+}
+
+// Runs fn in a task after the next frame's callbacks: that frame is drawn without waiting for
+// fn. A hidden window draws no frame, and fn then waits until it is shown again.
+function trasPintar(fn) {
+  requestAnimationFrame(() => setTimeout(fn, 0));
+}
+
+// The first photo of a folder just opened (the index already points at it). Its load ends in
+// long work on this thread (decode, upload, first render) that would hold back the frame showing
+// the new strip, so it is asked for once that frame has been painted. It counts as asked for
+// from now on; a step or a click meanwhile, or a photo loaded from elsewhere, takes its place.
+function abrirPrimeraDeCarpeta() {
+  const it = carpetaFotos[0];
+  if (!it) return;
+  const pedido = { ruta: it.ruta };
+  const cargas = cargasIniciadas;
+  seleccionCarpetaPendiente = pedido;
+  trasPintar(() => {
+    if (seleccionCarpetaPendiente !== pedido) return;
+    seleccionCarpetaPendiente = null;
+    if (cargasIniciadas === cargas) pedirDeCarpeta(0, it);
+  });
 }
 
 function navegarCarpeta(delta) {

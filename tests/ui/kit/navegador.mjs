@@ -116,8 +116,9 @@ export function registrarComandos(page) {
 // Holds every POST /api of the page whose cmd is `cmd` until soltar(): the test asserts what
 // the page shows while the request is still out, whatever the load of the machine.
 // llegada(n) resolves once n of them have arrived; cuerpos() lists their bodies in order;
-// soltar(respuesta) answers the held ones (and any later one) with `respuesta`, or lets them
-// through to the server when it is undefined.
+// responder(i, respuesta) answers the i-th alone (replies out of order); soltar(respuesta)
+// answers the other held ones (and any later one) with `respuesta`, or lets them through to the
+// server when it is undefined.
 export async function retenerComando(page, cmd) {
   const retenidas = [];
   const esperas = [];
@@ -142,9 +143,14 @@ export async function retenerComando(page, cmd) {
         esperas.push({ n, resolver: () => { clearTimeout(t); resolver(); } });
       });
     },
+    responder(i, r) {
+      const x = retenidas[i];
+      x.respondida = true;
+      return x.ruta.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(r) });
+    },
     async soltar(r) {
       respuesta = r;
-      const pendientes = soltado ? [] : retenidas.slice();
+      const pendientes = soltado ? [] : retenidas.filter((x) => !x.respondida);
       soltado = true;
       await Promise.all(pendientes.map((x) => responder(x.ruta)));
     },

@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { entornoPagina, motivoSinServidor } from "../kit/entorno.mjs";
-import { esperarAtendidos, registrarComandos, texto, vigilarAtendidos } from "../kit/navegador.mjs";
+import { esperarAtendidos, registrarComandos, retenerComando, texto, toastsVistos, vigilarAtendidos } from "../kit/navegador.mjs";
 import { fotoCargada, exifVacio } from "../kit/foto.mjs";
 
 const e = entornoPagina();
@@ -106,3 +106,54 @@ test("RAW: el cuadro decodificado se pide a los 60 ms sólo si la foto sigue en 
   await page.close();
 });
 
+
+// Two photo requests out at once, A then B, their replies released in the order given. Only the
+// latest request's photo reaches the page; an older failure is told only when the latest failed
+// too; a cancelled Open hands the turn back to the request still out.
+test("peticiones de foto que se cruzan: sólo la última pedida llega a la pantalla", { skip }, async () => {
+  const P = "/tmp/q/antes.jpg", A = "/tmp/q/A.jpg", B = "/tmp/q/B.jpg";
+  const bien = (ruta, color) => ({ ok: true, foto: fotoCargada({ ruta, color }) });
+  const mal = (ruta) => ({ ok: false, msg: "No se pudo abrir " + ruta.split("/").pop() });
+  const casos = [
+    // name, B's command, A's reply, B's reply, release order, photos handed in, screen, failures told
+    ["la vieja llega después", "cargar_ruta", bien(A, [200, 10, 10]), bien(B, [10, 200, 10]), "BA", [B], B, []],
+    ["la vieja llega antes", "cargar_ruta", bien(A, [200, 10, 10]), bien(B, [10, 200, 10]), "AB", [B], B, []],
+    ["la vieja falla antes de que la última abra", "cargar_ruta", mal(A), bien(B, [10, 200, 10]), "AB", [B], B, []],
+    ["la vieja falla después de que la última abrió", "cargar_ruta", mal(A), bien(B, [10, 200, 10]), "BA", [B], B, []],
+    ["la última falla: la vieja no la reemplaza", "cargar_ruta", bien(A, [200, 10, 10]), mal(B), "BA", [], P, ["No se pudo abrir B.jpg"]],
+    ["las dos fallan: se dicen las dos", "cargar_ruta", mal(A), mal(B), "BA", [], P, ["No se pudo abrir B.jpg", "No se pudo abrir A.jpg"]],
+    ["Abrir después de una ruta", "abrir_archivo", bien(A, [200, 10, 10]), bien(B, [10, 200, 10]), "BA", [B], B, []],
+    ["Abrir cancelado: la ruta que seguía fuera llega", "abrir_archivo", bien(A, [200, 10, 10]), { ok: true, cancelado: true }, "BA", [A], A, []],
+  ];
+  for (const [nombre, cmdB, respA, respB, orden, entregadas, pantalla, fallos] of casos) {
+    const { page, errores } = await e.pagina();
+    await cargar(page, fotoCargada({ ruta: P }));
+    await vigilarAtendidos(page);
+    const retenidas = { cargar_ruta: await retenerComando(page, "cargar_ruta") };
+    if (cmdB !== "cargar_ruta") retenidas[cmdB] = await retenerComando(page, cmdB);
+    await page.evaluate(([a, b, cmdB]) => {
+      window.__entregadas = [];
+      const original = window.__onFotoCargada;
+      window.__onFotoCargada = function (p, ...resto) { __entregadas.push(p.ruta); return original.call(this, p, ...resto); };
+      enviarDruvo("cargar_ruta", { ruta: a });
+      enviarDruvo(cmdB, cmdB === "cargar_ruta" ? { ruta: b } : {});
+    }, [A, B, cmdB]);
+    await retenidas.cargar_ruta.llegada(cmdB === "cargar_ruta" ? 2 : 1);
+    if (cmdB !== "cargar_ruta") await retenidas[cmdB].llegada(1);
+    const soltar = { A: () => retenidas.cargar_ruta.responder(0, respA),
+      B: () => (cmdB === "cargar_ruta" ? retenidas.cargar_ruta.responder(1, respB) : retenidas[cmdB].responder(0, respB)) };
+    const atendidas = { A: 0, B: 0 };
+    for (const quien of orden) {
+      await soltar[quien]();
+      atendidas[quien]++;
+      if (cmdB === "cargar_ruta") await esperarAtendidos(page, "api cargar_ruta", atendidas.A + atendidas.B);
+      else await esperarAtendidos(page, "api " + (quien === "A" ? "cargar_ruta" : cmdB), 1);
+    }
+    await page.waitForFunction((r) => fotoMostrada.ruta === r, pantalla);
+    assert.deepEqual(await page.evaluate(() => __entregadas), entregadas, nombre);
+    assert.equal(await page.evaluate(() => fotoActual.ruta), pantalla, nombre);
+    assert.deepEqual((await toastsVistos(page)).filter((t) => t.startsWith("No se pudo abrir")), fallos, nombre);
+    assert.deepEqual(errores, [], nombre);
+    await page.close();
+  }
+});

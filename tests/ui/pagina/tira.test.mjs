@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { entornoPagina, motivoSinServidor } from "../kit/entorno.mjs";
-import { esperarAtendidos, vigilarAtendidos } from "../kit/navegador.mjs";
+import { esperarAtendidos, retenerComando, vigilarAtendidos } from "../kit/navegador.mjs";
 import { fotoCargada, RECETA } from "../kit/foto.mjs";
 import { jpegDesdeNavegador, png } from "../kit/imagenes.mjs";
 
@@ -102,25 +102,13 @@ test("carpeta real: orden nativo, insignia .qmv, nombres como texto, filtro vac�
   await page.close();
 });
 
-// Routes cargar_ruta: each request waits for its own answer, given by its place in arrival order.
+// Holds cargar_ruta: each request waits for its own answer, given by its place in arrival order.
 async function cargasAMano(page) {
-  const pendientes = [];
-  const esperas = [];
-  await page.route("**/api", (ruta) => {
-    let cuerpo = null;
-    try { cuerpo = JSON.parse(ruta.request().postData() || "null"); } catch (err) { cuerpo = null; }
-    if (!cuerpo || cuerpo.cmd !== "cargar_ruta") return ruta.fallback();
-    pendientes.push({ ruta, cuerpo });
-    for (const w of esperas.filter((x) => pendientes.length >= x.n)) w.r();
-  });
+  const retenidas = await retenerComando(page, "cargar_ruta");
   return {
-    pendientes,
-    llegan: (n) => (pendientes.length >= n ? Promise.resolve() : new Promise((r) => esperas.push({ n, r }))),
-    responder(i, color) {
-      const { ruta, cuerpo } = pendientes[i];
-      const foto = fotoCargada({ ruta: cuerpo.ruta, color });
-      return ruta.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: true, foto }) });
-    },
+    cuerpos: retenidas.cuerpos,
+    llegan: (n) => retenidas.llegada(n),
+    responder: (i, color) => retenidas.responder(i, { ok: true, foto: fotoCargada({ ruta: retenidas.cuerpos()[i].ruta, color }) }),
   };
 }
 
@@ -146,7 +134,7 @@ test("comparación 2 fotos: carpeta de una, la siguiente sin tocar la foto en pa
   await page.evaluate((it) => { carpetaFotos = it; carpetaIdxActual = 0; renderFilmstrip(); }, items(3));
   await page.click("#btnCompare2Up");
   await cargas.llegan(1);
-  assert.equal(cargas.pendientes[0].cuerpo.ruta, "/tmp/q/c/f1.jpg");
+  assert.equal(cargas.cuerpos()[0].ruta, "/tmp/q/c/f1.jpg");
   await cargas.responder(0, [10, 200, 10]);
   await page.waitForFunction(() => compareTag.textContent === "Comparando: f1.jpg");
   p = await panel(page);
@@ -164,4 +152,39 @@ test("comparación 2 fotos: carpeta de una, la siguiente sin tocar la foto en pa
   assert.deepEqual([p.tag, p.src === srcNuevo], ["Comparando: f0.jpg", true], "la respuesta vieja no pisa la nueva");
   assert.deepEqual(errores, []);
   await page.close();
+});
+
+// The first photo's load ends in long work on the page's thread; asked for at once, its reply can
+// land before the frame that shows the new strip and hold it back. Each case opens a folder,
+// takes a step with → in the same task or not, and lists the photos asked for with, for each, whether a frame
+// had been drawn since the strip was built and how many chips were in it.
+test("carpeta abierta: la tira se dibuja antes de pedir la primera foto, y un paso en ese cuadro la reemplaza", { skip }, async () => {
+  const casos = [
+    ["sola", false, [{ ruta: "/tmp/q/c/f0.jpg", cuadro: true, chips: 3 }]],
+    ["→ antes del cuadro", true, [{ ruta: "/tmp/q/c/f1.jpg", cuadro: false, chips: 3 }]],
+  ];
+  for (const [nombre, paso, esperado] of casos) {
+    const { page, errores } = await e.pagina();
+    const cargas = await retenerComando(page, "cargar_ruta");
+    await page.evaluate(([it, paso]) => {
+      window.__pedidas = [];
+      let cuadro = false;
+      const fetchOriginal = window.fetch;
+      window.fetch = function (recurso, opciones) {
+        const c = JSON.parse(opciones.body);
+        if (c.cmd === "cargar_ruta") __pedidas.push({ ruta: c.ruta, cuadro, chips: filmstrip.children.length });
+        return fetchOriginal.call(this, recurso, opciones);
+      };
+      window.__onCarpetaCargada(it);
+      requestAnimationFrame(() => { cuadro = true; });
+      if (paso) navegarCarpeta(1);
+    }, [items(3), paso]);
+    await cargas.llegada(1);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
+    assert.deepEqual(await page.evaluate(() => __pedidas), esperado, nombre);
+    assert.deepEqual(cargas.cuerpos().map((c) => c.ruta), esperado.map((p) => p.ruta), nombre);
+    await cargas.soltar({ ok: true });
+    assert.deepEqual(errores, [], nombre);
+    await page.close();
+  }
 });
