@@ -268,7 +268,26 @@ function filaCompleta(it, i, s) {
     crearNodo("span", { clase: "arch-insignia", texto: insigniaRegistro(it), onclick: abrir }));
 }
 
-function archivistaRefrescarLista() {
+// What a full list's rows show, by list element: each row's record (the object itself), count,
+// selection mark and score, and the open photo.
+const _archFilasMostradas = new WeakMap();
+
+function claveFilas(grupos, n, s) {
+  const clave = [fotoActual.ruta];
+  for (let i = 0; i < n; i++) {
+    const r = grupos.lideres[i];
+    clave.push(r, grupos.cuentas ? grupos.cuentas[i] : 1, s.seleccionRaw.has(r.ruta), puntuacionDe(s.oxvelScores, r.ruta));
+  }
+  return clave;
+}
+
+const mismasClaves = (a, b) => !!a && a.length === b.length && a.every((x, i) => Object.is(x, b[i]));
+
+function archivistaRefrescarLista() { redibujarLista(false); }
+
+// The full list; with conservarIguales (a filter keystroke) rows that would come out the same
+// stay as they are, their thumbnails still loading.
+function redibujarLista(conservarIguales) {
   const s = archivistaState;
   const btn = document.getElementById("btnAplicarSelRaw");
   if (btn) btn.textContent = TEXTOS_ARCHIVO.revelar(s.seleccionRaw.size);
@@ -280,6 +299,9 @@ function archivistaRefrescarLista() {
   if (cuenta) cuenta.textContent = TEXTOS_ARCHIVO.resultados(n, s.resumen.tiempo_ms);
   const todos = document.getElementById("btnSelTodosRaw");
   if (todos) todos.textContent = TEXTOS_ARCHIVO.todos(n);
+  const clave = claveFilas(grupos, Math.min(n, ARCHIVO_MAX_FILAS), s);
+  if (conservarIguales && mismasClaves(_archFilasMostradas.get(lista), clave)) return;
+  _archFilasMostradas.set(lista, clave);
   const primeros = itemsDeGrupos(grupos, 0, ARCHIVO_MAX_FILAS);
   lista.replaceChildren(...primeros.map((it, i) => filaCompleta(it, i, s)));
   archivistaCargarMiniaturasLazily(primeros.slice(0, ARCH_FILAS_CON_MINIATURA));
@@ -360,7 +382,7 @@ function construirPanelArchivista(body) {
   seccion(body, "Buscador RAW & Semántico Oxvel");
   construirBuscadorOxvel(body);
   body.append(crearNodo("input", { type: "text", id: "archBusq", clase: "arch-entrada", placeholder: "Filtro rápido: nombre, .NEF, cliente, lente...",
-    value: s.texto, oninput: (e) => { s.texto = e.target.value; archivistaRefrescarLista(); } }),
+    value: s.texto, oninput: (e) => { s.texto = e.target.value; redibujarLista(true); } }),
   fila(casilla("🎞 Solo RAW", s.soloRaw, filtroYRehacer("soloRaw")),
     selector([["", "Formato RAW (Todos)"], ...ops.formatos.map((f) => [f, f])], s.extRaw, filtroYRehacer("extRaw"))));
 

@@ -96,6 +96,32 @@ test("lista simple al reconstruir, lista completa al filtrar; el filtro conserva
   assert.equal(completa.cuenta, `Resultados (${q.length}) · 13 ms`);
   assert.deepEqual(completa.nombres, q.slice(0, 80).map((x) => x.nombre));
 
+  // A keystroke whose rows would come out the same (a blank the filter trims) leaves them; one
+  // that changes them redraws, and so does a selection mark.
+  const primera = () => page.evaluate(() => {
+    const f = document.querySelector("#archListaResultados .arch-fila");
+    return f ? { vista: f.dataset.vista || "", sel: f.classList.contains("sel"), nombre: f.querySelector(".card-name").textContent } : null;
+  });
+  const marcar = () => page.evaluate(() => { document.querySelector("#archListaResultados .arch-fila").dataset.vista = "1"; });
+  await marcar();
+  await page.keyboard.type(" ");
+  assert.deepEqual(await primera(), { vista: "1", sel: false, nombre: q[0].nombre });
+  await page.keyboard.type("x");
+  assert.deepEqual([await primera(), await texto(page, "archCountLabel")], [null, "Resultados (0) · 13 ms"]);
+  await page.keyboard.press("Backspace");
+  await page.keyboard.press("Backspace");
+  assert.deepEqual(await primera(), { vista: "", sel: false, nombre: q[0].nombre });
+  await marcar();
+  await page.locator("#archListaResultados .arch-fila input[type=checkbox]").first().click();
+  assert.deepEqual(await primera(), { vista: "", sel: true, nombre: q[0].nombre });
+  await marcar();
+  await page.click("#archBusq");
+  await page.keyboard.press("End");
+  await page.keyboard.type(" ");
+  assert.deepEqual(await primera(), { vista: "1", sel: true, nombre: q[0].nombre });
+  assert.equal(await page.evaluate(() => archivistaState.seleccionRaw.size), 1);
+  await page.keyboard.press("Backspace");
+
   // A select rebuilds the panel: plain list again, filters kept.
   await page.selectOption("#panelBody select >> nth=3", "Entregado");
   const r = puro.filtrarArchivo(RESUMEN, { apilar: true, texto: "núñez", estado: "Entregado" }, null, null);
