@@ -4,6 +4,7 @@
 //                 when the path draws one (a clean view redraws only what it switches off)
 //   petición      from the request leaving the page to its reply (the native side's share)
 //   vips / convert  the PNG the page sent, to JPEG quality 92
+// The peers run right after each of our rounds, under the same load.
 // Targets: ruta entera ≤ 8 × vips, petición ≤ 2.5 × vips; convert's ratio printed. Software GL:
 // the page's times are SwiftShader's, not a GPU's.
 import { execFileSync } from "node:child_process";
@@ -71,7 +72,9 @@ try {
   let navegaciones = 0;
   page.on("framenavigated", (f) => { if (f === page.mainFrame()) navegaciones++; });
 
-  const render = [], entera = [], peticion = [], rendersRuta = [];
+  const render = [], entera = [], peticion = [], rendersRuta = [], vips = [], convert = [];
+  const png = path.join(dir, "enviado.png");
+  const hayConvert = (() => { try { execFileSync("convert", ["-version"], { stdio: "ignore" }); return true; } catch (e) { return false; } })();
   for (let i = 0; i < RONDAS + 1; i++) {
     render.push(await page.evaluate(() => {
       const px = new Uint8Array(4);
@@ -100,25 +103,21 @@ try {
     const r = JSON.parse(e.respuesta);
     if (!r.ok || !fs.existsSync(destino)) throw new Error("la exportación falló: " + e.respuesta);
     if (navegaciones > 0) throw new Error("la página navegó al exportar");
-    if (i === 0) continue;  // warm-up
+    if (i === 0) {
+      // Warm-up; the PNG it sent is the peers' input.
+      const base64 = await page.evaluate(() => { const c = window.__exportes[0].cuerpo; const url = JSON.parse(c).data_url; return url.slice(url.indexOf(",") + 1); });
+      fs.writeFileSync(png, Buffer.from(base64, "base64"));
+      medirComando(["vips", "jpegsave", png, path.join(dir, "vips.jpg"), "--Q", String(CALIDAD)]);
+      continue;
+    }
     entera.push(e.respondido - t0);
     rendersRuta.push(e.renders);
     peticion.push(e.respondido - e.enviado);
+    // The peers right after each round, so that both see the same load of the machine.
+    vips.push(medirComando(["vips", "jpegsave", png, path.join(dir, "vips.jpg"), "--Q", String(CALIDAD)]));
+    convert.push(hayConvert ? medirComando(["convert", png, "-quality", String(CALIDAD), path.join(dir, "convert.jpg")]) : NaN);
   }
-  const png = path.join(dir, "enviado.png");
-  const base64 = await page.evaluate(() => { const c = window.__exportes[0].cuerpo; const url = JSON.parse(c).data_url; return url.slice(url.indexOf(",") + 1); });
-  fs.writeFileSync(png, Buffer.from(base64, "base64"));
   await page.close();
-
-  const vips = [], convert = [];
-  const hayConvert = (() => { try { execFileSync("convert", ["-version"], { stdio: "ignore" }); return true; } catch (e) { return false; } })();
-  for (let i = 0; i < RONDAS + 1; i++) {
-    const v = medirComando(["vips", "jpegsave", png, path.join(dir, "vips.jpg"), "--Q", String(CALIDAD)]);
-    const c = hayConvert ? medirComando(["convert", png, "-quality", String(CALIDAD), path.join(dir, "convert.jpg")]) : NaN;
-    if (i === 0) continue;
-    vips.push(v);
-    convert.push(c);
-  }
   const mR = mediana(render), mE = mediana(entera), mP = mediana(peticion), mV = mediana(vips), mC = mediana(convert);
   // The bare render comes off only when the path drew one.
   const nRenders = Math.max(...rendersRuta), neta = mE - (nRenders > 0 ? mR : 0);
