@@ -111,7 +111,7 @@ test("RAW: el cuadro decodificado se pide a los 60 ms sólo si la foto sigue en 
 // latest request's photo reaches the page; an older failure is told only when the latest failed
 // too; a cancelled Open hands the turn back to the request still out.
 test("peticiones de foto que se cruzan: sólo la última pedida llega a la pantalla", { skip }, async () => {
-  const P = "/tmp/q/antes.jpg", A = "/tmp/q/A.jpg", B = "/tmp/q/B.jpg";
+  const P = "foto anterior", A = "/tmp/q/A.jpg", B = "/tmp/q/B.jpg";
   const bien = (ruta, color) => ({ ok: true, foto: fotoCargada({ ruta, color }) });
   const mal = (ruta) => ({ ok: false, msg: "No se pudo abrir " + ruta.split("/").pop() });
   const casos = [
@@ -125,16 +125,24 @@ test("peticiones de foto que se cruzan: sólo la última pedida llega a la panta
     ["Abrir después de una ruta", "abrir_archivo", bien(A, [200, 10, 10]), bien(B, [10, 200, 10]), "BA", [B], B, []],
     ["Abrir cancelado: la ruta que seguía fuera llega", "abrir_archivo", bien(A, [200, 10, 10]), { ok: true, cancelado: true }, "BA", [A], A, []],
   ];
-  for (const [nombre, cmdB, respA, respB, orden, entregadas, pantalla, fallos] of casos) {
-    const { page, errores } = await e.pagina();
-    await cargar(page, fotoCargada({ ruta: P }));
-    await vigilarAtendidos(page);
+  // One page for every case: each starts from a photo of its own on screen, the page's notes
+  // cleared and its own held requests.
+  const { page, errores } = await e.pagina();
+  await vigilarAtendidos(page);
+  await page.evaluate(() => {
+    const original = window.__onFotoCargada;
+    window.__onFotoCargada = function (p, ...resto) { __entregadas.push(p.ruta); return original.call(this, p, ...resto); };
+  });
+  for (const [i, [nombre, cmdB, respA, respB, orden, entregadas, enPantalla, fallos]] of casos.entries()) {
+    const antes = `/tmp/q/antes${i}.jpg`;
+    const pantalla = enPantalla === P ? antes : enPantalla;
+    await page.unrouteAll();
+    await page.evaluate(() => { window.__entregadas = []; });
+    await cargar(page, fotoCargada({ ruta: antes }));
+    await page.evaluate(() => { window.__atendidos.length = 0; window.__toasts.length = 0; window.__entregadas = []; });
     const retenidas = { cargar_ruta: await retenerComando(page, "cargar_ruta") };
     if (cmdB !== "cargar_ruta") retenidas[cmdB] = await retenerComando(page, cmdB);
     await page.evaluate(([a, b, cmdB]) => {
-      window.__entregadas = [];
-      const original = window.__onFotoCargada;
-      window.__onFotoCargada = function (p, ...resto) { __entregadas.push(p.ruta); return original.call(this, p, ...resto); };
       enviarDruvo("cargar_ruta", { ruta: a });
       enviarDruvo(cmdB, cmdB === "cargar_ruta" ? { ruta: b } : {});
     }, [A, B, cmdB]);
@@ -149,11 +157,11 @@ test("peticiones de foto que se cruzan: sólo la última pedida llega a la panta
       if (cmdB === "cargar_ruta") await esperarAtendidos(page, "api cargar_ruta", atendidas.A + atendidas.B);
       else await esperarAtendidos(page, "api " + (quien === "A" ? "cargar_ruta" : cmdB), 1);
     }
-    await page.waitForFunction((r) => fotoMostrada.ruta === r, pantalla);
     assert.deepEqual(await page.evaluate(() => __entregadas), entregadas, nombre);
+    await page.waitForFunction((r) => fotoMostrada.ruta === r, pantalla);
     assert.equal(await page.evaluate(() => fotoActual.ruta), pantalla, nombre);
     assert.deepEqual((await toastsVistos(page)).filter((t) => t.startsWith("No se pudo abrir")), fallos, nombre);
-    assert.deepEqual(errores, [], nombre);
-    await page.close();
   }
+  assert.deepEqual(errores, []);
+  await page.close();
 });
