@@ -2,8 +2,12 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "comun/archivo.hpp"
+#include "comun/paralelo.hpp"
 #include "comun/registro_json.hpp"
 #include "comun/texto.hpp"
 #include "recetas/lector_registro.hpp"
@@ -35,6 +39,9 @@ constexpr std::string_view kCamposRegistro[kNumCampos] = {
 constexpr std::string_view kEsperadoRegistro = "struct RegistroArchivo";
 // Absent in the object form: `iso` reads as none, `foco_score` as 0, `es_mejor_rafaga` as false.
 constexpr std::size_t kOpcionalesObjeto[] = {kIso, kFoco, kMejorRafaga};
+
+// Records one worker writes at a time when the catalog is put into text.
+constexpr std::size_t kRegistrosPorTarea = 64;
 
 constexpr std::uint64_t kMaxU8 = std::numeric_limits<std::uint8_t>::max();
 constexpr std::uint64_t kMaxU32 = std::numeric_limits<std::uint32_t>::max();
@@ -151,10 +158,28 @@ std::string indice_a_json(const IndiceArchivista& indice) {
   o["schema"] = indice.schema;
   o["raiz"] = indice.raiz;
   o["actualizado_seg"] = indice.actualizado_seg;
-  Ordenado registros = Ordenado::array();
-  for (const RegistroArchivo& r : indice.registros) registros.push_back(registro_a_ordenado(r));
-  o["registros"] = std::move(registros);
-  return registro::escribir(o, registro::Forma::Compacta);
+  o["registros"] = Ordenado::array();
+  // The compact form of an array is its elements' own texts between commas: the records are
+  // written apart on the workers (thousands of them after an indexing) and set in place.
+  std::string cabeza = registro::escribir(o, registro::Forma::Compacta);
+  const std::size_t n = indice.registros.size();
+  std::vector<std::string> textos(n);
+  en_paralelo(n, kRegistrosPorTarea, [&](std::size_t desde, std::size_t hasta) {
+    for (std::size_t i = desde; i < hasta; ++i)
+      textos[i] = registro::escribir(registro_a_ordenado(indice.registros[i]), registro::Forma::Compacta);
+  });
+  constexpr std::string_view kFin = "[]}";  // the empty array the records go into, and the end
+  std::size_t total = cabeza.size() + n;
+  for (const std::string& t : textos) total += t.size();
+  std::string r;
+  r.reserve(total);
+  r.append(cabeza, 0, cabeza.size() - kFin.size() + 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i) r += ',';
+    r += textos[i];
+  }
+  r += kFin.substr(1);
+  return r;
 }
 
 Resultado<IndiceArchivista> indice_desde_json(std::string_view texto) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,7 +32,13 @@ using IdCarpeta = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 // all. Decoding the pictures is most of the work, and it spreads over every processor.
 constexpr std::size_t kMaxTrabajadores = 16;
 
-void recorrer(const fs::path& carpeta, std::set<IdCarpeta>& camino, std::vector<fs::path>& rutas) {
+// A photo found by the walk, with its size from the walk's own metadata query.
+struct Hallada {
+  fs::path ruta;
+  std::uint64_t tamano = 0;
+};
+
+void recorrer(const fs::path& carpeta, std::set<IdCarpeta>& camino, std::vector<Hallada>& halladas) {
   std::error_code ec;
   fs::directory_iterator it(carpeta, ec), fin;
   if (ec) return;
@@ -45,12 +52,33 @@ void recorrer(const fs::path& carpeta, std::set<IdCarpeta>& camino, std::vector<
     if (m->tipo == plataforma::TipoEntrada::carpeta) {
       const IdCarpeta id{m->dispositivo, m->inodo};
       if (!camino.insert(id).second) continue;  // a link back to a folder on the way down
-      recorrer(p, camino, rutas);
+      recorrer(p, camino, halladas);
       camino.erase(id);
     } else if (m->tipo == plataforma::TipoEntrada::archivo && estomago::es_foto_soportada(p)) {
-      rutas.push_back(p);
+      halladas.push_back({p, m->tamano});
     }
   }
+}
+
+std::vector<Hallada> halladas_bajo(const fs::path& carpeta) {
+  std::vector<Hallada> halladas;
+  std::set<IdCarpeta> camino;
+  if (const auto m = plataforma::metadatos(carpeta)) camino.insert({m->dispositivo, m->inodo});
+  recorrer(carpeta, camino, halladas);
+  return halladas;
+}
+
+// The order the workers take the photos in: the most bytes to read and decode first, so the
+// run does not end on one worker busy with a large file while the others wait.
+std::vector<std::size_t> orden_de_trabajo(const std::vector<Hallada>& halladas) {
+  std::vector<std::uint64_t> coste(halladas.size());
+  for (std::size_t i = 0; i < halladas.size(); ++i)
+    coste[i] = std::min(halladas[i].tamano,
+                        estomago::es_archivo_raw(halladas[i].ruta) ? kLimiteLecturaRaw : kMaxBytesFotoEntera);
+  std::vector<std::size_t> orden(halladas.size());
+  std::iota(orden.begin(), orden.end(), std::size_t{0});
+  std::stable_sort(orden.begin(), orden.end(), [&](std::size_t a, std::size_t b) { return coste[a] > coste[b]; });
+  return orden;
 }
 
 // The previous records by path; an unreadable or unparsable catalog is set aside first.
@@ -73,9 +101,7 @@ std::unordered_map<std::string, RegistroArchivo> registros_previos(const fs::pat
 }  // namespace
 
 void recorrer_fotos(const fs::path& carpeta, std::vector<fs::path>& rutas) {
-  std::set<IdCarpeta> camino;
-  if (const auto m = plataforma::metadatos(carpeta)) camino.insert({m->dispositivo, m->inodo});
-  recorrer(carpeta, camino, rutas);
+  for (Hallada& h : halladas_bajo(carpeta)) rutas.push_back(std::move(h.ruta));
 }
 
 std::unique_lock<std::mutex> cerrojo_raiz(const fs::path& raiz) {
@@ -100,20 +126,22 @@ Resultado<ResumenArchivista> indexar_con_cerrojo(const fs::path& raiz) {
   if (!m || m->tipo != plataforma::TipoEntrada::carpeta) return error(std::string(textos::kCarpetaInvalida));
   const auto previos = registros_previos(raiz);
 
-  std::vector<fs::path> rutas;
-  recorrer_fotos(raiz, rutas);
-  std::sort(rutas.begin(), rutas.end());  // component by component, bytes, exact case
+  std::vector<Hallada> halladas = halladas_bajo(raiz);
+  // Component by component, bytes, exact case.
+  std::sort(halladas.begin(), halladas.end(), [](const Hallada& a, const Hallada& b) { return a.ruta < b.ruta; });
+  const std::vector<std::size_t> orden = orden_de_trabajo(halladas);
 
-  // Workers take the next index from a counter and store by index: sorted order is kept and
-  // no worker is left with a straggler chunk.
-  std::vector<std::optional<RegistroArchivo>> hechos(rutas.size());
+  // Workers take the next photo from a counter and store by its place in path order: sorted
+  // order is kept and no worker is left with a straggler chunk.
+  std::vector<std::optional<RegistroArchivo>> hechos(halladas.size());
   std::atomic<std::size_t> siguiente{0};
-  const std::size_t trabajadores = std::min({hilos_de_calculo(), kMaxTrabajadores, rutas.size()});
+  const std::size_t trabajadores = std::min({hilos_de_calculo(), kMaxTrabajadores, halladas.size()});
   en_paralelo(trabajadores, 1, [&](std::size_t, std::size_t) {
     BuferLectura bufer;
-    for (std::size_t i; (i = siguiente.fetch_add(1)) < rutas.size();) {
-      const auto it = previos.find(ruta_a_texto(rutas[i]));
-      hechos[i] = registro_de_archivo(rutas[i], it == previos.end() ? nullptr : &it->second, bufer);
+    for (std::size_t k; (k = siguiente.fetch_add(1)) < orden.size();) {
+      const fs::path& ruta = halladas[orden[k]].ruta;
+      const auto it = previos.find(ruta_a_texto(ruta));
+      hechos[orden[k]] = registro_de_archivo(ruta, it == previos.end() ? nullptr : &it->second, bufer);
     }
   }, trabajadores);
   std::vector<RegistroArchivo> registros;

@@ -102,18 +102,22 @@ Color16 color_de_rgb(const codec::Imagen& rgb) {
 }
 
 std::uint8_t foco_de_gris(const codec::Imagen& g, float luma_media) {
-  auto v = [&](int x, int y) { return static_cast<double>(g.datos[std::size_t(y) * kFocoAncho + std::size_t(x)]); };
-  double suma = 0, pesos = 0;
+  // Every term w d^2 and every partial sum is a whole number far below 2^53, so integers give
+  // exactly the sums 64-bit floats would.
+  std::int64_t suma = 0, pesos = 0;
   for (int y = 1; y < kFocoAlto - 1; ++y) {
-    const double wy = (y >= 16 && y <= 68) ? 2.0 : 1.0;
+    const int wy = (y >= 16 && y <= 68) ? 2 : 1;
+    const std::uint8_t* f = g.datos.data() + std::size_t(y) * kFocoAncho;
+    const std::uint8_t* arriba = f - kFocoAncho;
+    const std::uint8_t* abajo = f + kFocoAncho;
     for (int x = 1; x < kFocoAncho - 1; ++x) {
-      const double wx = (x >= 28 && x <= 100) ? 2.0 : 1.0;
-      const double d = v(x - 1, y) + v(x + 1, y) + v(x, y - 1) + v(x, y + 1) - 4.0 * v(x, y);
-      suma += wy * wx * d * d;
-      pesos += wy * wx;
+      const int w = wy * ((x >= 28 && x <= 100) ? 2 : 1);
+      const int d = f[x - 1] + f[x + 1] + arriba[x] + abajo[x] - 4 * f[x];
+      suma += std::int64_t{w} * d * d;
+      pesos += w;
     }
   }
-  const double m = suma / std::max(pesos, 1.0);
+  const double m = static_cast<double>(suma) / std::max(static_cast<double>(pesos), 1.0);
   const double l = std::clamp(static_cast<double>(luma_media), 0.18, 0.85);
   const double s = std::round(kFocoFactor * std::sqrt(m / (kFocoDivisor * l)));
   return static_cast<std::uint8_t>(std::clamp(s, 1.0, 99.0));

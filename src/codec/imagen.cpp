@@ -109,6 +109,14 @@ Imagen convertir(const Imagen& img, std::uint8_t canales, std::uint8_t bits) {
   r.bits = bits;
   const std::size_t n = img.pixeles();
   r.datos.resize(n * canales * r.bytes_por_muestra());  // every sample is written below
+  if (img.bits == 8 && bits == 8 && canales == 1 && img.canales >= 3) {
+    // 8-bit colour to 8-bit grey (the archive's measures, per photo): the arithmetic below
+    // without its per-sample layout tests.
+    const std::uint8_t* o = img.datos.data();
+    for (std::size_t p = 0; p < n; ++p, o += img.canales)
+      r.datos[p] = a_8_bits(luma16(o[0] * 257u, o[1] * 257u, o[2] * 257u));
+    return r;
+  }
   const bool color_origen = img.canales >= 3;
   const bool color_destino = canales >= 3;
   const int color_o = color_origen ? 3 : 1;

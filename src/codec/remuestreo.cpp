@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -103,26 +104,54 @@ Pesos calcular_pesos(std::uint32_t n_entrada, std::uint32_t n_salida, const Dato
 }
 
 // std::round (half away from zero) for 0 <= v <= 65535, without the library call: the
-// truncation is exact there, and so is the fraction v - t.
+// truncation is exact there, and so is the fraction v - t. No branch: the halves fall either
+// way at random, and a mispredicted jump per sample cost more than the sums.
 inline float redondear_no_negativo(float v) {
   const float t = static_cast<float>(static_cast<std::uint32_t>(v));
-  return v - t >= 0.5f ? t + 1.0f : t;
+  return t + static_cast<float>(v - t >= 0.5f);
+}
+
+// Four floats in one register (GCC and Clang vectors, on any target): a pixel's channels side
+// by side. Lane by lane each operation is the scalar one, so the sums are the same bits.
+using F4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+
+inline F4 cargar4(const float* p) {
+  F4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// std::clamp to [0, maximo] and redondear_no_negativo, in every lane.
+inline F4 acotar_redondear4(F4 v, float maximo) {
+  const F4 cero = {0, 0, 0, 0}, tope = cero + maximo, uno = cero + 1.0f;
+  v = v < cero ? cero : (tope < v ? tope : v);
+  const F4 t = __builtin_convertvector(__builtin_convertvector(v, I4), F4);
+  return t + reinterpret_cast<F4>((v - t >= 0.5f) & reinterpret_cast<I4>(uno));
 }
 
 // Horizontal pass of one row of CH channels: the channels side by side (each summed in tap
-// order), clamped, rounded half away from zero.
+// order), clamped, rounded half away from zero. With 3 or 4 channels a pixel's channels are
+// one vector; a 3-channel row is read one float past its last pixel (the row has it).
 template <class T, std::size_t CH>
 void fila_horizontal(const float* fila, T* o, std::size_t ancho, const Pesos& ph, float maximo) {
   for (std::size_t x = 0; x < ancho; ++x) {
     const float* wh = ph.pesos.data() + ph.desplazamiento[x];
     const float* s = fila + std::size_t{ph.inicio[x]} * CH;
-    float v[CH] = {};
-    for (std::uint32_t k = 0; k < ph.cuenta[x]; ++k) {
-      const float w = wh[k];
-      for (std::size_t c = 0; c < CH; ++c) v[c] += w * s[k * CH + c];
+    if constexpr (CH >= 3) {
+      F4 v = {0, 0, 0, 0};
+      for (std::uint32_t k = 0; k < ph.cuenta[x]; ++k) v += wh[k] * cargar4(s + k * CH);
+      const F4 r = acotar_redondear4(v, maximo);
+      for (std::size_t c = 0; c < CH; ++c) o[x * CH + c] = static_cast<T>(r[c]);
+    } else {
+      float v[CH] = {};
+      for (std::uint32_t k = 0; k < ph.cuenta[x]; ++k) {
+        const float w = wh[k];
+        for (std::size_t c = 0; c < CH; ++c) v[c] += w * s[k * CH + c];
+      }
+      for (std::size_t c = 0; c < CH; ++c)
+        o[x * CH + c] = static_cast<T>(redondear_no_negativo(std::clamp(v[c], 0.0f, maximo)));
     }
-    for (std::size_t c = 0; c < CH; ++c)
-      o[x * CH + c] = static_cast<T>(redondear_no_negativo(std::clamp(v[c], 0.0f, maximo)));
   }
 }
 
@@ -172,12 +201,28 @@ void remuestrear(const Imagen& origen, const FilasVista& vista, std::uint32_t an
                                    ph.pesos.size() * ch);
   const std::size_t minimo = std::max<std::size_t>(8, kTrabajoPorTarea / por_fila);
   en_paralelo(destino.alto, minimo, [&](std::size_t desde, std::size_t hasta) {
-    std::vector<float> fila(fila_in);
+    std::vector<float> fila(fila_in + 1);  // + 1: see fila_horizontal
     for (std::size_t y = desde; y < hasta; ++y) {
       // Vertical pass into floats (the first tap assigns: 0 + w x is w x). A turned view reads
       // its row's pixels `paso` samples apart.
       const float* wv = pv.pesos.data() + pv.desplazamiento[y];
-      for (std::uint32_t k = 0; k < pv.cuenta[y]; ++k) {
+      std::uint32_t k = 0;
+      if (contigua) {
+        // Two taps per sweep of the row: (f + w0 a) + w1 b, the sums one tap at a time make,
+        // with half the loads and stores of the row.
+        for (; k + 1 < pv.cuenta[y]; k += 2) {
+          const T* a = in + vista.inicio(pv.inicio[y] + k);
+          const T* b = in + vista.inicio(pv.inicio[y] + k + 1);
+          const float w0 = wv[k], w1 = wv[k + 1];
+          if (k == 0) {
+            for (std::size_t i = 0; i < fila_in; ++i) fila[i] = w0 * static_cast<float>(a[i]) + w1 * static_cast<float>(b[i]);
+          } else {
+            for (std::size_t i = 0; i < fila_in; ++i)
+              fila[i] = (fila[i] + w0 * static_cast<float>(a[i])) + w1 * static_cast<float>(b[i]);
+          }
+        }
+      }
+      for (; k < pv.cuenta[y]; ++k) {
         const T* r = in + vista.inicio(pv.inicio[y] + k);
         const float w = wv[k];
         if (contigua) {

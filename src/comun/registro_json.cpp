@@ -1,5 +1,6 @@
 #include "comun/registro_json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -36,7 +37,18 @@ std::string decimal_f64(double x) {
 
 namespace {
 
+// Printable ASCII other than the quote and the backslash: what every escaping leaves as it is.
+bool sin_escapes(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; });
+}
+
 void escribir_texto(std::string& out, const std::string& s) {
+  if (sin_escapes(s)) {  // keys and most values; a catalog holds tens of thousands
+    out += '"';
+    out += s;
+    out += '"';
+    return;
+  }
   // Same escaping as the value-tree writer.
   out += nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

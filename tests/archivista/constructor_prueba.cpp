@@ -62,6 +62,25 @@ TEST(MedidasFoto, TablaDeColoresHashYFoco) {
   EXPECT_GT(medir(tablero).foco_score, medir(*borroso).foco_score + 10);
 }
 
+// Sharpness of one lit pixel on black: the Laplacian at it and at its four neighbours, the
+// doubled weights of the central band (borders included), the clamped lightness. Expected
+// scores worked by hand from the formula.
+TEST(MedidasFoto, FocoPesosPorZonaYLuz) {
+  struct Caso {
+    std::uint32_t x, y;
+    std::uint8_t v;
+    float luma;
+    std::uint8_t esperado;
+  };
+  const Caso casos[] = {{50, 40, 255, 0.5f, 44},  {28, 16, 255, 0.5f, 43}, {27, 15, 255, 0.5f, 23},
+                        {100, 68, 200, 0.1f, 57}, {101, 69, 200, 0.9f, 14}, {1, 1, 255, 0.5f, 21}};
+  for (const Caso& c : casos) {
+    codec::Imagen g = std::move(codec::crear_imagen(128, 96, 1, 8).valor());
+    g.datos[std::size_t{c.y} * 128 + c.x] = c.v;
+    EXPECT_EQ(foco_de_gris(g, c.luma), c.esperado) << c.x << "," << c.y;
+  }
+}
+
 TEST(CamposRegistro, NombresYFechas) {
   const std::pair<const char*, const char*> stems[] = {
       {"IMG_0042_edit_final.jpg", "img_0042"}, {"Boda-Final_v2_BN.tif", "boda"}, {"retrato_web__.png", "retrato"},

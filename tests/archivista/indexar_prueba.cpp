@@ -66,6 +66,23 @@ TEST(Indexar, RecorridoOrdenEnlacesYTotales) {
   EXPECT_EQ(archivista_indexar(raiz / "falta").error(), "La ruta seleccionada no es una carpeta válida");
 }
 
+// The workers take the largest files first; the catalog still follows path order, and each
+// record is its own file's (sizes grow along the path order here, so the two orders differ).
+TEST(Indexar, OrdenDeRutasConLosMayoresPrimero) {
+  prueba::CarpetaTemporal d;
+  const fs::path raiz = d.ruta();
+  std::vector<std::string> esperadas;
+  for (int i = 0; i < 6; ++i) {
+    const fs::path p = raiz / ("f" + std::to_string(i) + ".jpg");
+    escribir_archivo(p, jpeg(prueba::ruido(64 + 48 * static_cast<std::uint32_t>(i), 48 + 36 * static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i))));
+    esperadas.push_back(p.native());
+  }
+  auto r = archivista_indexar(raiz);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(rutas_de(*r), esperadas);
+  for (const RegistroArchivo& x : r->registros) EXPECT_EQ(x.tamano_bytes, fs::file_size(x.ruta)) << x.ruta;
+}
+
 TEST(Indexar, EtiquetasYUidSobrevivenAlReindexar) {
   prueba::CarpetaTemporal d;
   const fs::path raiz = d.ruta();

@@ -131,5 +131,30 @@ TEST(Conversion, DisposicionesYProfundidades) {
   EXPECT_EQ(vuelta.muestras16()[2], 128 * 257);
 }
 
+// 8-bit colour to 8-bit grey has a path of its own: it gives what the way through 16-bit
+// grey gives, for every red and green and a spread of blues, with and without alpha.
+TEST(Conversion, GrisDe8BitsComoPasandoPor16) {
+  for (int canales : {3, 4}) {
+    Imagen img = std::move(crear_imagen(256, 256 * 9, canales, 8).valor());
+    std::size_t i = 0;
+    for (int b : {0, 1, 17, 64, 127, 128, 200, 254, 255})
+      for (int g = 0; g < 256; ++g)
+        for (int r = 0; r < 256; ++r, i += static_cast<std::size_t>(canales)) {
+          img.datos[i] = static_cast<std::uint8_t>(r);
+          img.datos[i + 1] = static_cast<std::uint8_t>(g);
+          img.datos[i + 2] = static_cast<std::uint8_t>(b);
+          if (canales == 4) img.datos[i + 3] = static_cast<std::uint8_t>(r ^ g);
+        }
+    const Imagen directo = convertir(img, 1, 8);
+    EXPECT_EQ(directo.datos, convertir(convertir(img, 1, 16), 1, 8).datos) << canales;
+    // Rec. 709 weights: pure red, green, blue and white.
+    const std::size_t rojo = 255, verde = 255 * 256, azul = 8 * 256 * 256;
+    EXPECT_EQ(directo.datos[rojo], 54);
+    EXPECT_EQ(directo.datos[verde], 182);
+    EXPECT_EQ(directo.datos[azul], 18);
+    EXPECT_EQ(directo.datos[azul + verde + rojo], 255);
+  }
+}
+
 }  // namespace
 }  // namespace quill::codec

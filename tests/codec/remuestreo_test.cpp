@@ -142,6 +142,50 @@ TEST(Remuestreo, PesosDe32BitsEnUnaDimension) {
   }
 }
 
+// Channels are filtered independently, and pictures of 3 and 4 channels take their own
+// path: each channel of such a result equals the one-channel result of that channel alone,
+// bit for bit (halves, clamps and the row's last pixel included), at 8 and 16 bits.
+TEST(Remuestreo, CadaCanalComoSiFueraSolo) {
+  std::uint32_t semilla = 12345;
+  auto azar = [&] { return semilla = semilla * 1103515245u + 12345u; };
+  for (int bits : {8, 16})
+    for (int canales : {3, 4})
+      for (Filtro f : {Filtro::triangulo, Filtro::lanczos3})
+        for (Tamano t : {Tamano{37, 23}, Tamano{320, 200}}) {
+          Imagen img = std::move(crear_imagen(t.ancho, t.alto, canales, bits).valor());
+          const std::size_t n = img.pixeles() * static_cast<std::size_t>(canales);
+          // Extremes often, so Lanczos overshoots and is clamped on both sides.
+          for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t v = azar() >> 8, tope = bits == 16 ? 65535 : 255;
+            const std::uint32_t m = v % 4 == 0 ? 0 : v % 4 == 1 ? tope : (v >> 2) % (tope + 1);
+            if (bits == 16)
+              img.muestras16()[i] = static_cast<std::uint16_t>(m);
+            else
+              img.datos[i] = static_cast<std::uint8_t>(m);
+          }
+          for (Tamano d : {Tamano{128, 96}, Tamano{11, 7}, Tamano{401, 13}}) {
+            auto todo = redimensionar(img, d.ancho, d.alto, f);
+            ASSERT_TRUE(todo);
+            for (int c = 0; c < canales; ++c) {
+              Imagen uno = std::move(crear_imagen(t.ancho, t.alto, 1, bits).valor());
+              for (std::size_t p = 0; p < img.pixeles(); ++p) {
+                if (bits == 16)
+                  uno.muestras16()[p] = img.muestras16()[p * canales + c];
+                else
+                  uno.datos[p] = img.datos[p * canales + c];
+              }
+              auto solo = redimensionar(uno, d.ancho, d.alto, f);
+              ASSERT_TRUE(solo);
+              std::size_t distintas = 0;
+              for (std::size_t p = 0; p < solo->pixeles(); ++p)
+                distintas += muestra(*todo, p * canales + c) != muestra(*solo, p);
+              EXPECT_EQ(distintas, 0u) << bits << " bits, " << canales << " canales, canal " << c << ", "
+                                       << t.ancho << "x" << t.alto << " -> " << d.ancho << "x" << d.alto;
+            }
+          }
+        }
+}
+
 }  // namespace
 }  // namespace quill::codec
 

@@ -44,6 +44,19 @@ TEST(RegistroEscritura, OrdenDeCamposYFormas) {
   EXPECT_TRUE(tiene_no_finito(r));
 }
 
+// Texts are escaped as the value tree escapes them, whether or not they need it: quotes,
+// backslashes, control bytes, DEL, UTF-8 and bytes that are not UTF-8 (replaced), in keys too.
+TEST(RegistroEscritura, TextosEscapadosComoElArbolDeValores) {
+  const std::string casos[] = {"", "plain ASCII ~ text", "a\"b", "c\\d", "tab\there", std::string("nul\0x", 5),
+                               "\x1f\x7f", "Año · Cámara", "\xff\xfe roto", " !#[]{}", "\"", "\\"};
+  for (const std::string& c : casos) {
+    Ordenado r;
+    r[c] = c;
+    const std::string t = nlohmann::json(c).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    EXPECT_EQ(escribir(r, Forma::Compacta), "{" + t + ":" + t + "}") << c;
+  }
+}
+
 namespace {
 constexpr std::array<std::string_view, 3> kCampos{"nombre", "valor", "lista"};
 }
