@@ -73,7 +73,19 @@ Resultado<std::string> decodificar_base64(std::string_view t) {
   std::size_t o = 0;
   std::uint32_t grupo = 0;
   int en_grupo = 0;
-  for (std::size_t i = 0; i < datos; ++i) {
+  // Whole groups four characters at a time; the first group holding a character outside the
+  // alphabet is left to the loop below, which names its position.
+  const auto* u = reinterpret_cast<const unsigned char*>(t.data());
+  std::size_t i = 0;
+  for (; i + 4 <= datos; i += 4) {
+    const std::uint32_t a = kInversa[u[i]], b = kInversa[u[i + 1]], c = kInversa[u[i + 2]], d = kInversa[u[i + 3]];
+    if ((a | b | c | d) & 0x80) break;
+    const std::uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
+    r[o++] = static_cast<char>(v >> 16);
+    r[o++] = static_cast<char>(v >> 8);
+    r[o++] = static_cast<char>(v);
+  }
+  for (; i < datos; ++i) {
     const unsigned char c = static_cast<unsigned char>(t[i]);
     const std::uint8_t v = kInversa[c];
     if (v == kInvalido) {

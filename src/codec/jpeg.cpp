@@ -119,11 +119,12 @@ static Resultado<Decodificada> decodificar_jpeg_sin_excepciones(std::string_view
 static Resultado<std::string> codificar_jpeg_sin_excepciones(const Imagen& entrada, int calidad) {
   if (entrada.ancho == 0 || entrada.alto == 0)
     return error(rellenar(textos::kJpeg, rellenar(textos::kTamanoCero, entrada.ancho, entrada.alto)));
-  const bool directo = entrada.canales == 3 && entrada.bits == 8;
+  // 8-bit RGB and RGBA go to the encoder as they are (the alpha byte skipped, as a_rgb8 drops it).
+  const bool directo = (entrada.canales == 3 || entrada.canales == 4) && entrada.bits == 8;
   Imagen convertida;
   if (!directo) convertida = a_rgb8(entrada);
   const Imagen& img = directo ? entrada : convertida;
-  if (img.datos.size() < img.pixeles() * 3) return error(rellenar(textos::kJpeg, textos::kDatosCortos));
+  if (img.datos.size() < img.pixeles() * img.canales) return error(rellenar(textos::kJpeg, textos::kDatosCortos));
 
   ManejadorTj h(tjInitCompress());
   if (!h) return error_tj(nullptr);
@@ -131,7 +132,7 @@ static Resultado<std::string> codificar_jpeg_sin_excepciones(const Imagen& entra
   unsigned char* salida = nullptr;
   unsigned long tamano = 0;
   const int r = tjCompress2(h.get(), img.datos.data(), static_cast<int>(img.ancho), 0,
-                            static_cast<int>(img.alto), TJPF_RGB, &salida, &tamano, TJSAMP_420,
+                            static_cast<int>(img.alto), img.canales == 4 ? TJPF_RGBX : TJPF_RGB, &salida, &tamano, TJSAMP_420,
                             calidad, 0);
   detalle::AlSalir liberar([&] { tjFree(salida); });
   if (r != 0 && tjGetErrorCode(h.get()) != TJERR_WARNING) return error_tj(h.get());

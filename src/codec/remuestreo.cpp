@@ -274,6 +274,26 @@ Resultado<Imagen> copiar_girado(const Imagen& img, Giro g) {
 
 }  // namespace
 
+ColocacionGiro colocacion_girada(Giro g, std::uint32_t w, std::uint32_t h) {
+  const std::int64_t wt = g.ancho_de(w, h), ht = g.alto_de(w, h), W = w, H = h;
+  // The view's arithmetic run forwards: the quarter turns first, then the mirrors of the
+  // turned frame.
+  auto posicion = [&](std::int64_t sx, std::int64_t sy) {
+    std::int64_t x = sx, y = sy;
+    switch (g.cuartos & 3) {
+      case 1: x = H - 1 - sy; y = sx; break;
+      case 2: x = W - 1 - sx; y = H - 1 - sy; break;
+      case 3: x = sy; y = W - 1 - sx; break;
+      default: break;
+    }
+    if (g.espejo_h) x = wt - 1 - x;
+    if (g.espejo_v) y = ht - 1 - y;
+    return y * wt + x;
+  };
+  const std::int64_t o = posicion(0, 0);
+  return {o, posicion(0, 1) - o, posicion(1, 0) - o};
+}
+
 static Resultado<Imagen> redimensionar_sin_excepciones(const Imagen& img, Giro giro, std::uint32_t ancho,
                                                        std::uint32_t alto, Filtro filtro, PesosFiltro modo) {
   if (ancho == 0 || alto == 0) return error(rellenar(textos::kRemuestreoDestino, ancho, alto));

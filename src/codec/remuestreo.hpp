@@ -33,6 +33,15 @@ struct Giro {
   std::uint32_t alto_de(std::uint32_t w, std::uint32_t h) const { return (cuartos & 1) ? w : h; }
 };
 
+// Where a w x h source's pixels land in the picture `giro` shows: source pixel (x, y) is
+// pixel number inicio(y) + x * paso of the turned picture, counted row by row. Lets a writer
+// put each finished source row straight into the turned picture.
+struct ColocacionGiro {
+  std::int64_t origen = 0, salto_fila = 0, paso = 1;
+  std::int64_t inicio(std::uint32_t y) const { return origen + static_cast<std::int64_t>(y) * salto_fila; }
+};
+ColocacionGiro colocacion_girada(Giro giro, std::uint32_t w, std::uint32_t h);
+
 // Resamples to exactly ancho x alto (aspect not kept). When downscaling the kernel is widened
 // by the scale ratio. Same size: a copy. Error: zero or over-limit target, empty source.
 Resultado<Imagen> redimensionar(const Imagen& img, std::uint32_t ancho, std::uint32_t alto,

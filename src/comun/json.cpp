@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <random>
+#include <vector>
 
 #include "comun/numeros.hpp"
 
@@ -20,6 +23,78 @@ std::string sin_prefijo(const char* que) {
   return s;
 }
 
+// The library's reader copies a string byte by byte into a growing buffer, so a data URL of
+// tens of megabytes cost more than decoding its picture. Values of at least this many bytes of
+// plain printable ASCII are lifted out of the text, read as a short stand-in and put back.
+constexpr std::size_t kCadenaLarga = 64 * 1024;
+
+struct Levantadas {
+  std::string texto;                      // the document, each lifted value replaced by its stand-in
+  std::vector<std::string_view> cadenas;  // the lifted values, by stand-in number
+  std::string prefijo;                    // the start of every stand-in once read
+};
+
+bool es_espacio_json(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Walks the strings of `t` as the reader tokenises them; nullopt when none is long and plain
+// (object keys stay). A stand-in reads as byte 1, a number drawn for this call, then its index:
+// no text of the request can know it.
+std::optional<Levantadas> levantar_cadenas_largas(std::string_view t) {
+  std::optional<Levantadas> r;
+  const std::size_t n = t.size();
+  std::size_t i = 0, copiado = 0;
+  std::string marca;
+  while (i < n) {
+    const void* q = std::memchr(t.data() + i, '"', n - i);
+    if (!q) break;
+    const std::size_t a = static_cast<std::size_t>(static_cast<const char*>(q) - t.data());
+    std::size_t j = a + 1;
+    bool llano = true;
+    while (j < n && t[j] != '"') {
+      const auto c = static_cast<unsigned char>(t[j]);
+      if (c == '\\') {
+        llano = false;
+        j += 2;
+        continue;
+      }
+      if (c < 0x20 || c >= 0x80) llano = false;
+      ++j;
+    }
+    if (j >= n) break;  // unterminated: the reader reports it
+    i = j + 1;
+    if (!llano || j - a - 1 < kCadenaLarga) continue;
+    std::size_t k = i;
+    while (k < n && es_espacio_json(t[k])) ++k;
+    if (k < n && t[k] == ':') continue;
+    if (!r) {
+      r.emplace();
+      marca = std::to_string(std::random_device{}()) + "-" + std::to_string(std::random_device{}()) + ":";
+      r->prefijo = "\x01" + marca;
+      r->texto.reserve(n / 8);
+    }
+    r->texto.append(t.substr(copiado, a - copiado));
+    r->texto += "\"\\u0001" + marca + std::to_string(r->cadenas.size()) + "\"";
+    r->cadenas.push_back(t.substr(a + 1, j - a - 1));
+    copiado = i;
+  }
+  if (r) r->texto.append(t.substr(copiado));
+  return r;
+}
+
+void reponer_cadenas(Valor& v, const Levantadas& l) {
+  if (v.is_structured()) {
+    for (auto& e : v) reponer_cadenas(e, l);
+    return;
+  }
+  if (!v.is_string()) return;
+  auto& s = v.get_ref<std::string&>();
+  if (s.size() <= l.prefijo.size() || s.compare(0, l.prefijo.size(), l.prefijo) != 0) return;
+  std::size_t k = 0;
+  const char* fin = s.data() + s.size();
+  if (auto [p, ec] = std::from_chars(s.data() + l.prefijo.size(), fin, k); ec == std::errc{} && p == fin && k < l.cadenas.size())
+    s.assign(l.cadenas[k]);
+}
+
 }  // namespace
 
 Resultado<Valor> parsear_valor(std::string_view texto, int profundidad_maxima) {
@@ -32,8 +107,25 @@ Resultado<Valor> parsear_valor(std::string_view texto, int profundidad_maxima) {
         throw ProfundidadExcedida{};
       return true;
     };
-    Valor v = Valor::parse(texto.begin(), texto.end(), cb, /*allow_exceptions=*/true,
-                           /*ignore_comments=*/false);
+    auto leer = [&](std::string_view t) {
+      return Valor::parse(t.begin(), t.end(), cb, /*allow_exceptions=*/true, /*ignore_comments=*/false);
+    };
+    if (texto.size() >= kCadenaLarga && texto.find('\0') == std::string_view::npos) {
+      if (auto l = levantar_cadenas_largas(texto)) {
+        // A document the stand-ins make unreadable was unreadable as sent: the reader's own
+        // text (and position) comes from reading it as sent, below.
+        std::optional<Valor> v;
+        try {
+          v = leer(l->texto);
+        } catch (const Valor::parse_error&) {
+        }
+        if (v) {
+          reponer_cadenas(*v, *l);
+          return std::move(*v);
+        }
+      }
+    }
+    Valor v = leer(texto);
     // The library's reader takes a NUL byte after the value for the end of the input.
     if (texto.find('\0') != std::string_view::npos) return error("byte NUL en el documento");
     return v;

@@ -148,6 +148,8 @@ Resultado<std::string> exportar_16bit_raw(const std::string& ruta_raw, const std
     Resultado<codec::Imagen> img = codec::Imagen{};
     // A 16-bit TIFF at the frame's own size is written row by row into the file's own bytes.
     std::optional<codec::TiffEnSitio> tiff;
+    // Set when the rows go straight into the turned picture (no resize asked beyond the turn).
+    std::optional<codec::ColocacionGiro> colocacion;
     Camino camino = Camino::CpuSeguro;
     TiemposRaw14 t_raw;
     OpcionesDecodificacion op;
@@ -156,14 +158,18 @@ Resultado<std::string> exportar_16bit_raw(const std::string& ruta_raw, const std
       // The CPU path develops and quantises each row as the decoder finishes it: the float
       // frame is never held whole.
       std::atomic<std::int64_t> revelado_ns{0};
+      const codec::Giro& giro = ajustes.giro;
       DestinoFilas filas;
       filas.preparar = [&](std::uint32_t w, std::uint32_t h) {
-        // Turned or resized output is made from the whole quantised frame afterwards.
-        const bool redimensiona = (ancho != 0 && alto != 0 && (ancho != w || alto != h)) || !ajustes.giro.identidad();
+        const std::uint32_t wt = giro.ancho_de(w, h), ht = giro.alto_de(w, h);
+        // A resized output is made from the whole quantised frame afterwards.
+        const bool redimensiona = ancho != 0 && alto != 0 && (ancho != wt || alto != ht);
+        if (!redimensiona && !giro.identidad()) colocacion = codec::colocacion_girada(giro, w, h);
+        const std::uint32_t dw = redimensiona ? w : wt, dh = redimensiona ? h : ht;
         if (salida == Salida::Tiff16 && !redimensiona) {
-          if (auto t = codec::TiffEnSitio::crear(w, h, 3, 16)) tiff.emplace(std::move(*t));
+          if (auto t = codec::TiffEnSitio::crear(dw, dh, 3, 16)) tiff.emplace(std::move(*t));
         } else {
-          img = codec::crear_imagen(w, h, 3, de16 ? 16 : 8, true);
+          img = codec::crear_imagen(dw, dh, 3, de16 ? 16 : 8, true);
         }
         if (!img || (salida == Salida::Tiff16 && !redimensiona && !tiff)) {
           img = error(std::string(error_imagen));
@@ -174,7 +180,24 @@ Resultado<std::string> exportar_16bit_raw(const std::string& ruta_raw, const std
         const auto t = Reloj::now();
         revelar_cpu_f32_en_sitio(rgba, p);
         const std::size_t w = rgba.size() / 4;
-        cuantizar_fila(rgba.data(), w, de16, tiff ? tiff->fila(y) : img->datos.data() + y * img->bytes_por_fila());
+        // Both pictures are packed rows of 3 samples: pixel k starts at byte k * px.
+        std::uint8_t* base = tiff ? tiff->fila(0) : img->datos.data();
+        const std::size_t px = de16 ? 6 : 3;
+        if (!colocacion) {
+          cuantizar_fila(rgba.data(), w, de16, base + std::size_t{y} * w * px);
+        } else {
+          // Each pixel to its place in the turned picture: no turned copy of the frame.
+          std::uint8_t tramo[6 * 64];
+          const std::int64_t inicio = colocacion->inicio(y), paso = colocacion->paso;
+          for (std::size_t x0 = 0; x0 < w; x0 += 64) {
+            const std::size_t n = std::min<std::size_t>(64, w - x0);
+            cuantizar_fila(rgba.data() + x0 * 4, n, de16, tramo);
+            for (std::size_t i = 0; i < n; ++i) {
+              const auto k = static_cast<std::size_t>(inicio + static_cast<std::int64_t>(x0 + i) * paso);
+              std::memcpy(base + k * px, tramo + i * px, px);
+            }
+          }
+        }
         revelado_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(Reloj::now() - t).count();
       };
       op.destino = &filas;
@@ -205,7 +228,7 @@ Resultado<std::string> exportar_16bit_raw(const std::string& ruta_raw, const std
     const codec::Giro& giro = ajustes.giro;
     const std::uint32_t ancho_pedido = ancho != 0 && alto != 0 ? ancho : giro.ancho_de(img->ancho, img->alto);
     const std::uint32_t alto_pedido = ancho != 0 && alto != 0 ? alto : giro.alto_de(img->ancho, img->alto);
-    if (!tiff && (!giro.identidad() || ancho_pedido != img->ancho || alto_pedido != img->alto)) {
+    if (!tiff && !colocacion && (!giro.identidad() || ancho_pedido != img->ancho || alto_pedido != img->alto)) {
       // The resize reads the frame through the turn: no turned full-size copy.
       auto r = codec::redimensionar_girado(*img, giro, ancho_pedido, alto_pedido, codec::Filtro::lanczos3);
       if (!r) return error(std::string(prefijo) + r.error());

@@ -39,7 +39,7 @@ const Salida kSalidas[] = {
     // Encoded whole in memory: a file exists only when the encoding succeeded.
     {"jxl", [](const codec::Imagen& i, int) { return codec::codificar_jxl_sin_perdida(codec::a_rgb8(i)); },
      textos::kErrorCodificarJxl, textos::kErrorEscribirJxl, "Exportado JPEG-XL "},
-    {"", [](const codec::Imagen& i, int q) { return codec::codificar_jpeg(codec::a_rgb8(i), q); }, textos::kErrorJpeg,
+    {"", [](const codec::Imagen& i, int q) { return codec::codificar_jpeg(i, q); }, textos::kErrorJpeg,
      textos::kErrorJpeg, "Exportado "},
 };
 
@@ -72,14 +72,13 @@ codec::Imagen simular_impresion(const codec::Imagen& img) {
   return rgb;
 }
 
-Resultado<std::string> exportar_imagen(const std::string& data_url, const std::string& destino,
+Resultado<std::string> exportar_imagen(std::string_view data_url, const std::string& destino,
                                        std::uint32_t ancho, std::uint32_t alto, const std::string& formato,
                                        const std::string& espacio, int calidad) {
   if (auto e = comprobar_tamano_salida(ancho, alto, formato); !e) return Error{e.error()};
   try {
     const auto coma = data_url.find(',');
-    const std::string_view carga =
-        coma == std::string::npos ? std::string_view(data_url) : std::string_view(data_url).substr(coma + 1);
+    const std::string_view carga = coma == std::string_view::npos ? data_url : data_url.substr(coma + 1);
     auto bytes = codec::decodificar_base64(carga);
     if (!bytes) return error(std::string(textos::kErrorBase64) + bytes.error());
     auto dec = codec::decodificar(*bytes);

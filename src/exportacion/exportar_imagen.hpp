@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "codec/imagen.hpp"
 #include "comun/resultado.hpp"
@@ -12,7 +13,7 @@ namespace quill::exportacion {
 
 // Success: "Exportado {ruta} ({w}×{h} px · {espacio})" (JPEG XL: "Exportado JPEG-XL …").
 // `calidad` (1..100) is the JPEG encoder's. A size over the caps is refused before decoding.
-Resultado<std::string> exportar_imagen(const std::string& data_url, const std::string& destino,
+Resultado<std::string> exportar_imagen(std::string_view data_url, const std::string& destino,
                                        std::uint32_t ancho, std::uint32_t alto, const std::string& formato,
                                        const std::string& espacio, int calidad = kCalidadJpegDefecto);
 

@@ -23,7 +23,7 @@ Estado tamano_admisible(const Valor& pet, const std::string& formato) {
 }  // namespace
 
 Valor exportar_imagen(const Valor& pet, ContextoComandos&) {
-  const std::string data_url = peticion::texto_o(pet, "data_url");
+  const std::string_view data_url = peticion::texto_vista(pet, "data_url");
   const std::uint32_t ancho = peticion::pixeles(pet, "ancho"), alto = peticion::pixeles(pet, "alto");
   const std::string formato = peticion::texto_o(pet, "formato", "jpg");
   const std::string espacio = peticion::texto_o(pet, "espacio", "sRGB");

@@ -18,6 +18,12 @@ std::optional<std::string> texto(const Valor& p, std::string_view clave) {
   return v->get<std::string>();
 }
 
+std::string_view texto_vista(const Valor& p, std::string_view clave) {
+  const Valor* v = campo(p, clave);
+  if (!v || !v->is_string()) return {};
+  return v->get_ref<const std::string&>();
+}
+
 std::string texto_o(const Valor& p, std::string_view clave, std::string defecto) {
   auto t = texto(p, clave);
   return t ? std::move(*t) : std::move(defecto);

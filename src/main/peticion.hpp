@@ -13,6 +13,9 @@ namespace quill::peticion {
 
 // JSON string -> its text; otherwise nullopt.
 std::optional<std::string> texto(const Valor& p, std::string_view clave);
+// A view of the JSON string's text inside `p` (valid while `p` is): for large fields read
+// once, such as a picture's data URL. Otherwise empty.
+std::string_view texto_vista(const Valor& p, std::string_view clave);
 // texto() or `defecto`.
 std::string texto_o(const Valor& p, std::string_view clave, std::string defecto = {});
 // Non-negative integer written without fraction or exponent, lowest 32 bits; else 0.

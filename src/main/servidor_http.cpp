@@ -62,16 +62,20 @@ class Lector {
   Lector(int fd, std::string previo) : fd_(fd), previo_(std::move(previo)) {}
 
   // Up to n bytes; fewer when the stream ends or fails first. Grows as bytes arrive.
+  // n is at most the body cap, so the room is taken at once and the socket reads straight
+  // into it (a large body is neither regrown nor copied).
   std::string cuerpo(std::uint64_t n) {
     std::string r = previo_.substr(0, std::min<std::uint64_t>(previo_.size(), n));
     previo_.clear();
-    char buf[65536];
-    while (r.size() < n) {
-      const ssize_t k = ::recv(fd_, buf, std::min<std::uint64_t>(sizeof buf, n - r.size()), 0);
+    std::size_t hay = r.size();
+    r.resize(static_cast<std::size_t>(n));
+    while (hay < n) {
+      const ssize_t k = ::recv(fd_, r.data() + hay, static_cast<std::size_t>(n - hay), 0);
       if (k < 0 && errno == EINTR) continue;
       if (k <= 0) break;
-      r.append(buf, static_cast<std::size_t>(k));
+      hay += static_cast<std::size_t>(k);
     }
+    r.resize(hay);
     return r;
   }
 

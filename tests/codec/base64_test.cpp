@@ -55,6 +55,7 @@ TEST(Base64, RechazaLoQueNoEsCanonico) {
       "Zh==",         // unused bits not zero
       "Zm9=",
       "Zm9v\xc3\xa9=",  // non-ASCII byte
+      "Zm9vZm9vZ*9vZm9v",  // a bad character after whole groups
       std::string_view("Zm\0v", 4),
   };
   for (auto m : kMalos) {
@@ -64,6 +65,10 @@ TEST(Base64, RechazaLoQueNoEsCanonico) {
       EXPECT_NE(d.error().find("Base64 inválido"), std::string::npos) << d.error();
     }
   }
+  // The position named is the bad character's.
+  auto d = decodificar_base64("Zm9vZm9vZ*9vZm9v");
+  ASSERT_FALSE(d);
+  EXPECT_NE(d.error().find("posición 9"), std::string::npos) << d.error();
 }
 
 TEST(Base64, DataUrl) {

@@ -152,6 +152,8 @@ TEST(IdaVuelta, JpegCercanoYSiempreRgb) {
     auto v = decodificar_jpeg(*j);
     ASSERT_TRUE(v) << v.error();
     EXPECT_EQ(v->imagen.canales, 3);
+    // Every layout encodes as its RGB conversion does, byte for byte (RGBA goes in unconverted).
+    EXPECT_EQ(*j, *codificar_jpeg(a_rgb8(patron(9, 7, d.canales, d.bits)), 72)) << int(d.canales) << "/" << int(d.bits);
   }
 }
 

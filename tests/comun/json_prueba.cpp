@@ -77,3 +77,32 @@ TEST(ValorJson, RutaRapidaIgualAlEscritorDeLaBiblioteca) {
              {"grande", 18446744073709551615ull}};
   EXPECT_EQ(serializar_compacto(v), v.dump(-1, ' ', false, Valor::error_handler_t::replace));
 }
+
+// Long plain values are read apart from the rest of the document: the tree, the keys and the
+// errors are what reading the whole text gives.
+TEST(ValorJson, CadenasLargasComoLaLectura) {
+  const std::string largo(70000, 'A'), otro = "data:image/png;base64," + std::string(80000, 'z');
+  const std::string con_escape = std::string(70000, 'b') + "\\n", con_utf8 = std::string(70000, 'c') + "é";
+  const std::string casos[] = {
+      "{\"cmd\":\"exportar_imagen\",\"data_url\":\"" + otro + "\",\"ancho\":6000}",
+      "[\"" + largo + "\", {\"x\": [\"" + otro + "\" , 1]}, \"" + largo + "\"]",
+      "\"" + largo + "\"",
+      "{\"" + largo + "\" :\"" + otro + "\"}",             // a long key stays a key
+      "{\"a\":\"" + con_escape + "\",\"b\":\"" + con_utf8 + "\"}",
+      "{\"a\":\"" + largo + "\",\"b\":\"\\u00010:0\",\"c\":\"\\u0001\"}",  // stand-in look-alikes stay
+  };
+  for (const std::string& doc : casos) {
+    auto v = parsear_valor(doc);
+    ASSERT_TRUE(v.ok()) << v.error();
+    EXPECT_EQ(*v, Valor::parse(doc)) << doc.substr(0, 60);
+  }
+  // An error after a long value points where it is in the text as sent.
+  const std::string malo = "{\"a\":\"" + largo + "\",}";
+  auto e = parsear_valor(malo);
+  ASSERT_FALSE(e.ok());
+  EXPECT_NE(e.error().find("column " + std::to_string(malo.size())), std::string::npos) << e.error();
+  // NUL and depth still refused with a long value inside.
+  EXPECT_FALSE(parsear_valor("[\"" + largo + "\"]" + std::string(1, '\0')).ok());
+  EXPECT_FALSE(parsear_valor(std::string(kProfundidadJsonPeticion + 1, '[') + "\"" + largo + "\"" +
+                             std::string(kProfundidadJsonPeticion + 1, ']')).ok());
+}

@@ -223,17 +223,21 @@ TEST(GiroExportacion, Exportar16BitGiradoYSinCampo) {
   d.escribir(raw);
   ASSERT_TRUE(exportar_16bit_raw(raw.string(), (c / "plano.tiff").string(), 2, {}, 0, 0, "tiff").ok());
   const codec::Imagen plano = codec::decodificar(*leer_archivo(c / "plano.tiff", 1 << 24))->imagen;
-  for (const codec::Giro& g : kGiros) {
-    AjustesSalida a;
-    a.giro = g;
-    for (auto [w, h] : {std::pair{0u, 0u}, std::pair{g.ancho_de(48, 32), g.alto_de(48, 32)}}) {
-      const fs::path f = c / "girado.tiff";
-      auto r = exportar_16bit_raw(raw.string(), f.string(), 2, {}, w, h, "tiff", nullptr, a);
-      ASSERT_TRUE(r.ok()) << r.error();
-      const codec::Imagen img = codec::decodificar(*leer_archivo(f, 1 << 24))->imagen;
-      EXPECT_EQ(img.ancho, g.ancho_de(48, 32));
-      EXPECT_EQ(img.alto, g.alto_de(48, 32));
-      EXPECT_EQ(img.datos, codec::redimensionar_girado(plano, g, img.ancho, img.alto, codec::Filtro::lanczos3)->datos);
+  // The TIFF written in place and the PNG's whole picture both take the turned rows.
+  for (const char* formato : {"tiff", "png"}) {
+    for (const codec::Giro& g : kGiros) {
+      AjustesSalida a;
+      a.giro = g;
+      for (auto [w, h] : {std::pair{0u, 0u}, std::pair{g.ancho_de(48, 32), g.alto_de(48, 32)}}) {
+        const fs::path f = c / (std::string("girado.") + formato);
+        auto r = exportar_16bit_raw(raw.string(), f.string(), 2, {}, w, h, formato, nullptr, a);
+        ASSERT_TRUE(r.ok()) << r.error();
+        const codec::Imagen img = codec::decodificar(*leer_archivo(f, 1 << 24))->imagen;
+        EXPECT_EQ(img.ancho, g.ancho_de(48, 32));
+        EXPECT_EQ(img.alto, g.alto_de(48, 32));
+        EXPECT_EQ(img.datos, codec::redimensionar_girado(plano, g, img.ancho, img.alto, codec::Filtro::lanczos3)->datos)
+            << formato << " " << int(g.cuartos) << g.espejo_h << g.espejo_v;
+      }
     }
   }
   // Through the command: without `geometria` (and with an unreadable one) the file is the plain export.

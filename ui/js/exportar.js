@@ -203,7 +203,9 @@ function componerLienzoExport() {
   const c = document.createElement("canvas");
   c.width = l.w;
   c.height = l.h;
-  const ctx = c.getContext("2d");
+  // Kept in memory: it is drawn once and read back whole by the PNG encoder (a GPU-backed
+  // canvas reads a 24 MP picture back slower).
+  const ctx = c.getContext("2d", { willReadFrequently: true });
   if (l.mesa && S.mesaFondoTipo !== "transparente") {
     ctx.fillStyle = colorSeguro(S.mesaColor, "#080808");
     ctx.fillRect(0, 0, l.w, l.h);
