@@ -4,9 +4,9 @@
 //               ≤ 1.5×. The browser's delivery of the body (responseEnd to the text handed to the
 //               page, the same for any reader of the reply) is printed on its own line.
 //   panel       renderPanelDerecho of the archive with that summary; target ≤ 100 ms
-//   filtro      a word typed into the quick filter and erased (20 inputs), each from the input
-//               event to the next frame; target median ≤ 16 ms, p95 printed; beside it the
-//               page's own work per input (script, style and layout)
+//   filtro      a word typed into the quick filter with real key presses and erased (20 inputs),
+//               each from the input event to the next frame; target median ≤ 16 ms, p95
+//               printed; beside it the page's own work per input (script, style and layout)
 //   nodos       elements under #panelBody at 200 and at 20,000 records; target ≤ 3,000
 import os from "node:os";
 import { abrirNavegador } from "../../tests/ui/kit/navegador.mjs";
@@ -74,10 +74,9 @@ try {
   }, MUESTRAS);
   const nodosGrande = await page.evaluate(() => document.getElementById("panelBody").getElementsByTagName("*").length);
 
-  // The quick filter: one word typed and erased, each input timed to the next frame (`frames`)
-  // and, in a second pass, to the end of its own script and the style and layout it leaves
-  // (forced there; the page's own work per input, less exposed to a loaded machine).
-  const medirFiltro = (palabra, frames) => page.evaluate(async ([palabra, frames]) => {
+  // The quick filter, second pass: the page's own work per input, timed to the end of its
+  // script and the style and layout it leaves (forced there; less exposed to a loaded machine).
+  const medirTrabajo = (palabra) => page.evaluate(async (palabra) => {
     const el = document.getElementById("archBusq");
     el.focus();
     const pasos = [];
@@ -89,14 +88,34 @@ try {
       const t0 = performance.now();
       el.value = v;
       el.dispatchEvent(new Event("input", { bubbles: true }));
-      if (frames) await new Promise((r) => requestAnimationFrame(r));
-      else void document.getElementById("archListaResultados").getBoundingClientRect().height;
+      void document.getElementById("archListaResultados").getBoundingClientRect().height;
       xs.push(performance.now() - t0);
     }
     return xs;
-  }, [palabra, frames]);
-  const filtro = await medirFiltro(PALABRA.repeat(2).slice(0, 10), true);
-  const trabajo = await medirFiltro(PALABRA.repeat(2).slice(0, 10), false);
+  }, palabra);
+  // Typed for real: each key reaches the page when the driver sends it, at any point of the
+  // frame (as a photographer's keys do), and each input is timed from its event to the frame
+  // after it was handled.
+  const tecleado = async (palabra) => {
+    await page.evaluate(() => {
+      const el = document.getElementById("archBusq");
+      el.value = "";
+      el.dispatchEvent(new Event("input", { bubbles: true }));
+      el.focus();
+      window.__filtroMs = [];
+      window.addEventListener("input", (e) => {
+        if (e.target !== el) return;
+        const t0 = e.timeStamp;
+        requestAnimationFrame(() => window.__filtroMs.push(performance.now() - t0));
+      }, { capture: true });
+    });
+    await page.keyboard.type(palabra, { delay: 40 });
+    for (let i = 0; i < palabra.length; i++) await page.keyboard.press("Backspace", { delay: 10 });
+    await page.waitForFunction((n) => window.__filtroMs.length >= n, 2 * palabra.length);
+    return page.evaluate(() => window.__filtroMs.slice());
+  };
+  const filtro = await tecleado(PALABRA.repeat(2).slice(0, 10));
+  const trabajo = await medirTrabajo(PALABRA.repeat(2).slice(0, 10));
 
   siguiente = chico;
   await page.evaluate(() => archivistaIndexar(false));
