@@ -9,6 +9,7 @@ import { abrirNavegador } from "../../tests/ui/kit/navegador.mjs";
 import { arrancarServidor } from "../../tests/ui/kit/servidor.mjs";
 import { fixturesDir } from "../../tests/ui/kit/rutas.mjs";
 import { jpegEscalado } from "../../tests/ui/kit/imagenes.mjs";
+import { wd as webdriver } from "../../tests/ui/kit/webdriver.mjs";
 
 const RONDAS = Number(process.env.QUILL_BENCH_RONDAS || 3);
 const TAMANOS = [["2 MP", 1732, 1155], ["24 MP", 6000, 4000]];
@@ -79,13 +80,6 @@ async function medirChromium(servidor, fotos) {
 }
 
 // ---- WebKitGTK through WebKitWebDriver (MiniBrowser in automation mode) under Xvfb.
-async function webdriver(base, metodo, ruta, cuerpo) {
-  const res = await fetch(base + ruta, { method: metodo, headers: { "Content-Type": "application/json" },
-    body: cuerpo ? JSON.stringify(cuerpo) : undefined });
-  const j = await res.json();
-  if (j.value && j.value.error) throw new Error(`${ruta}: ${j.value.error}: ${j.value.message}`);
-  return j.value;
-}
 
 async function medirWebkit(servidor, fotos) {
   const driver = "/usr/bin/WebKitWebDriver", xvfb = "/usr/bin/Xvfb";

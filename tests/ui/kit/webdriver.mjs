@@ -27,7 +27,8 @@ function puertoLibre() {
   });
 }
 
-async function wd(base, metodo, ruta, cuerpo) {
+// One WebDriver call: its value, or an error naming the route and the driver's reason.
+export async function wd(base, metodo, ruta, cuerpo) {
   const res = await fetch(base + ruta, { method: metodo, headers: { "Content-Type": "application/json" },
     body: cuerpo ? JSON.stringify(cuerpo) : undefined });
   const j = await res.json();
