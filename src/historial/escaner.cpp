@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "comun/texto.hpp"
 
 namespace quill::historial {
 
@@ -47,13 +48,6 @@ inline std::size_t secuencia_utf8(const unsigned char* q, const unsigned char* f
   for (std::size_t k = 2; k < n; ++k)
     if (q[k] < 0x80 || q[k] > 0xBF) return 0;
   return n;
-}
-
-inline int valor_hex(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Four hex digits at q (q + 4 <= fin checked by the caller); -1 when invalid.
@@ -280,39 +274,16 @@ class Escaner {
     if (p_ != ini) canon = false;
   }
 
-  static int hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
   unsigned u4() {
     if (p_ + 4 > t_.size()) fallar("truncated \\u escape");
     unsigned v = 0;
     for (int i = 0; i < 4; ++i) {
-      const int h = hex(t_[p_ + i]);
+      const int h = valor_hex(static_cast<unsigned char>(t_[p_ + i]));
       if (h < 0) fallar("invalid \\u escape");
       v = v * 16 + static_cast<unsigned>(h);
     }
     p_ += 4;
     return v;
-  }
-  static void utf8(std::string& s, unsigned c) {
-    if (c < 0x80) {
-      s += static_cast<char>(c);
-    } else if (c < 0x800) {
-      s += static_cast<char>(0xC0 | (c >> 6));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      s += static_cast<char>(0xE0 | (c >> 12));
-      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      s += static_cast<char>(0xF0 | (c >> 18));
-      s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    }
   }
 
   // A string token; `destino` receives the decoded text when given. The token's raw content
@@ -363,7 +334,7 @@ class Escaner {
           } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
             fallar("unpaired surrogate");
           }
-          if (destino) utf8(*destino, cp);
+          if (destino) anadir_utf8(*destino, cp);
           break;
         }
         default: fallar("invalid escape");

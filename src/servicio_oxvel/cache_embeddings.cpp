@@ -95,38 +95,15 @@ class Lector {
   void blancos() {
     while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\n' || t_[i_] == '\r' || t_[i_] == '\t')) ++i_;
   }
-  static int hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
   bool cuatro_hex(unsigned& u) {
     if (t_.size() - i_ < 4) return false;
     u = 0;
     for (int k = 0; k < 4; ++k) {
-      const int h = hex(t_[i_++]);
+      const int h = valor_hex(static_cast<unsigned char>(t_[i_++]));
       if (h < 0) return false;
       u = u * 16 + static_cast<unsigned>(h);
     }
     return true;
-  }
-  static void utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
   }
   bool texto(std::string& out) {
     if (!tomar('"')) return false;
@@ -157,9 +134,9 @@ class Lector {
           if (u >= 0xD800 && u <= 0xDBFF) {
             unsigned bajo = 0;
             if (!tomar('\\') || !tomar('u') || !cuatro_hex(bajo) || bajo < 0xDC00 || bajo > 0xDFFF) return false;
-            utf8(out, 0x10000 + ((u - 0xD800) << 10) + (bajo - 0xDC00));
+            anadir_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (bajo - 0xDC00));
           } else {
-            utf8(out, u);
+            anadir_utf8(out, u);
           }
           break;
         }
