@@ -60,6 +60,9 @@ void recorrer(const fs::path& carpeta, std::set<IdCarpeta>& camino, std::vector<
   }
 }
 
+// The supported photo files under `carpeta`, recursively: dot-named entries are skipped,
+// links are followed, and a folder already on the way down (same device and inode) is not
+// entered again, so a link cycle ends.
 std::vector<Hallada> halladas_bajo(const fs::path& carpeta) {
   std::vector<Hallada> halladas;
   std::set<IdCarpeta> camino;
@@ -99,10 +102,6 @@ std::unordered_map<std::string, RegistroArchivo> registros_previos(const fs::pat
 }
 
 }  // namespace
-
-void recorrer_fotos(const fs::path& carpeta, std::vector<fs::path>& rutas) {
-  for (Hallada& h : halladas_bajo(carpeta)) rutas.push_back(std::move(h.ruta));
-}
 
 std::unique_lock<std::mutex> cerrojo_raiz(const fs::path& raiz) {
   static std::mutex g_m;

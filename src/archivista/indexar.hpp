@@ -4,17 +4,11 @@
 #pragma once
 #include <filesystem>
 #include <mutex>
-#include <vector>
 
 #include "archivista/resumen.hpp"
 #include "comun/resultado.hpp"
 
 namespace quill::archivista {
-
-// The supported photo files under `carpeta`, recursively: dot-named entries are skipped,
-// links are followed, and a folder already on the way down (same device and inode) is not
-// entered again, so a link cycle ends.
-void recorrer_fotos(const std::filesystem::path& carpeta, std::vector<std::filesystem::path>& rutas);
 
 // Error: "La ruta seleccionada no es una carpeta válida". A catalog that cannot be read or
 // parsed is moved aside (".quillmere_archivo.qmvidx.danado-{seconds}") before the new one is

@@ -123,11 +123,6 @@ void PresupuestoMemoria::reiniciar_pico() {
   pico_ = en_uso_;
 }
 
-std::size_t PresupuestoMemoria::esperando() const {
-  std::lock_guard l(m_);
-  return cola_.size();
-}
-
 bool PresupuestoMemoria::esperar_esperando(std::size_t n, std::chrono::milliseconds plazo) const {
   std::unique_lock l(m_);
   return cambio_.wait_for(l, plazo, [&] { return cola_.size() >= n; });

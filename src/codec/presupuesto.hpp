@@ -27,7 +27,6 @@ class ReservaMemoria {
   ReservaMemoria& operator=(const ReservaMemoria&) = delete;
   ~ReservaMemoria();
 
-  std::uint64_t bytes() const { return bytes_; }
   // Gives back what exceeds `bytes` (temporary buffers freed, the picture kept).
   void reducir_a(std::uint64_t bytes);
 
@@ -65,8 +64,6 @@ class PresupuestoMemoria {
   // The most ever held at once since the last reiniciar_pico.
   std::uint64_t pico() const;
   void reiniciar_pico();
-  // Requests waiting now.
-  std::size_t esperando() const;
   // Returns once at least `n` requests wait, or false after `plazo`.
   bool esperar_esperando(std::size_t n, std::chrono::milliseconds plazo) const;
 

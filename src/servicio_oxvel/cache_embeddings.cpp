@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <charconv>
-#include <chrono>
 #include <mutex>
 
 #include "comun/archivo.hpp"
@@ -10,6 +9,7 @@
 #include "comun/numeros.hpp"
 #include "comun/paralelo.hpp"
 #include "comun/registro_json.hpp"
+#include "comun/reloj.hpp"
 #include "comun/texto.hpp"
 #include "plataforma/archivos.hpp"
 
@@ -218,9 +218,9 @@ Lectura leer_sin_cerrojo(const fs::path& raiz, CacheEmbeddings& c) {
 
 // Sets a file that does not parse aside; false when it could not be (then it is not replaced).
 bool apartar_danada(const fs::path& raiz) {
-  const auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-  const std::string base = ruta_cache(raiz).string() + ".danado-" + std::to_string(s.count());
-  return static_cast<bool>(plataforma::apartar_archivo(ruta_cache(raiz), base));
+  const fs::path archivo = ruta_cache(raiz);
+  const std::string base = archivo.string() + ".danado-" + std::to_string(segundos_desde_1970());
+  return static_cast<bool>(plataforma::apartar_archivo(archivo, base));
 }
 
 void escribir(const fs::path& raiz, const CacheEmbeddings& c) {

@@ -29,7 +29,7 @@ function cargarConfigIA() {
 function guardarClaveNativa(clave) {
   return apiArchivista({ cmd: "ia_guardar_clave", clave }).then((r) => {
     ajustesIA.protegida = !!(r && r.protegida);
-    if (r && r.ok && !r.protegida && clave) ponerTextoId("aiModelsHint", TXA.hintSinLlavero);
+    if (r && r.ok && !r.protegida && clave) ponerTexto("aiModelsHint", TXA.hintSinLlavero);
   }, () => {});
 }
 
@@ -46,11 +46,6 @@ function asegurarAjustesIA() {
   return ajustesIALeidos;
 }
 
-function ponerTextoId(id, texto) {
-  const el = document.getElementById(id);
-  if (el) el.textContent = texto;
-}
-
 function cargarCamposConfigIA() {
   const poner = (id, v) => { const el = document.getElementById(id); if (el) el.value = v; };
   poner("aiProvSel", aiConfig.prov);
@@ -59,7 +54,7 @@ function cargarCamposConfigIA() {
   poner("aiKeyInp", aiConfig.key);
   asegurarAjustesIA().then(() => {
     poner("aiKeyInp", aiConfig.key);
-    if (aiConfig.key && !ajustesIA.protegida) ponerTextoId("aiModelsHint", TXA.hintSinLlavero);
+    if (aiConfig.key && !ajustesIA.protegida) ponerTexto("aiModelsHint", TXA.hintSinLlavero);
   });
 }
 
@@ -83,7 +78,7 @@ function actualizarBadgeIA(estado) {
     else if (aiConfig.prov === "ollama") t = "Ollama · " + aiConfig.model;
     else t = String(aiConfig.prov).toUpperCase() + " · " + aiConfig.model;
   }
-  ponerTextoId("cmdAiStatusBadge", t);
+  ponerTexto("cmdAiStatusBadge", t);
 }
 
 function onCambiarProveedorIA(p) {
@@ -110,7 +105,7 @@ async function fetchProveedor(p, limiteMs) {
     try { host = new URL(p.url).host; } catch (e) { /* shown as given */ }
     throw new Error(TXA.soloLocal(host));
   }
-  if (p.claveRetenida) ponerTextoId("aiModelsHint", TXA.hintClaveRetenida);
+  if (p.claveRetenida) ponerTexto("aiModelsHint", TXA.hintClaveRetenida);
   const control = new AbortController();
   const reloj = setTimeout(() => control.abort(), limiteMs);
   try {
@@ -146,13 +141,13 @@ async function detectarModelosOllama() {
     if (nombres.length) {
       document.getElementById("aiModelInp").value = nombres[0];
       guardarConfigIA();
-      ponerTextoId("aiModelsHint", TXA.hintModelos(nombres.slice(0, 5).join(", ")));
+      ponerTexto("aiModelsHint", TXA.hintModelos(nombres.slice(0, 5).join(", ")));
       actualizarBadgeIA(TXA.badgeOllamaOk);
     } else {
-      ponerTextoId("aiModelsHint", TXA.hintSinModelos);
+      ponerTexto("aiModelsHint", TXA.hintSinModelos);
     }
   } catch (e) {
-    ponerTextoId("aiModelsHint", TXA.hintSinOllama(base));
+    ponerTexto("aiModelsHint", TXA.hintSinOllama(base));
     actualizarBadgeIA(TXA.badgeSinConexion);
   }
 }
@@ -161,17 +156,17 @@ async function probarConexionIA() {
   guardarConfigIA();
   if (aiConfig.prov === "offline") {
     actualizarBadgeIA(TXA.badgeOfflineOk);
-    ponerTextoId("aiModelsHint", TXA.hintOffline);
+    ponerTexto("aiModelsHint", TXA.hintOffline);
     return;
   }
   if (aiConfig.prov === "ollama") { await detectarModelosOllama(); return; }
   try {
     const r = await llamarLLM(TXA.pruebaConexion + JSON.stringify({ resumen: TXA.conexionOk, acciones: [] }), LIMITE_PRUEBA_MS);
     actualizarBadgeIA(TXA.badgeApiOk);
-    ponerTextoId("aiModelsHint", TXA.hintVerificada(r && typeof r.resumen === "string" && r.resumen ? r.resumen : "OK"));
+    ponerTexto("aiModelsHint", TXA.hintVerificada(r && typeof r.resumen === "string" && r.resumen ? r.resumen : "OK"));
   } catch (e) {
     actualizarBadgeIA(TXA.badgeError);
-    ponerTextoId("aiModelsHint", TXA.hintError(e && e.message ? e.message : String(e)));
+    ponerTexto("aiModelsHint", TXA.hintError(e && e.message ? e.message : String(e)));
   }
 }
 

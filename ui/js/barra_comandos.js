@@ -4,11 +4,6 @@
 const RETARDO_FOCO_BARRA_MS = 20;
 let cmdIdxSel = 0;
 
-function barraAbierta() {
-  const m = document.getElementById("cmdPaletteModal");
-  return !!m && m.classList.contains("open");
-}
-
 function abrirBarraUniversal() {
   cargarCamposConfigIA();
   actualizarBadgeIA();

@@ -17,3 +17,28 @@ function valorCampo(id, respaldo = "") {
   const el = document.getElementById(id);
   return el ? el.value : respaldo;
 }
+
+// Sets an element's text, when the element is in the page.
+function ponerTexto(id, texto) {
+  const el = document.getElementById(id);
+  if (el) el.textContent = texto;
+}
+
+// The system clipboard inside the click; the older copy command when that is refused.
+async function copiarTexto(texto) {
+  try {
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      await navigator.clipboard.writeText(texto);
+      return true;
+    }
+  } catch (e) { /* fall back below */ }
+  const t = document.createElement("textarea");
+  t.value = texto;
+  t.style.cssText = "position:fixed;left:-9999px;top:0";
+  document.body.append(t);
+  t.select();
+  let ok = false;
+  try { ok = document.execCommand("copy"); } catch (e) { ok = false; }
+  t.remove();
+  return ok;
+}

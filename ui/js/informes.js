@@ -6,12 +6,7 @@
 
 const AUDITORIA_EN_CURSO = "Ejecutando invariantes deterministas...";
 
-function nodo(tag, texto, estilo) {
-  const el = document.createElement(tag);
-  if (texto !== undefined) el.textContent = String(texto);
-  if (estilo) el.style.cssText = estilo;
-  return el;
-}
+function nodo(tag, texto, estilo) { return crearNodo(tag, { texto, estilo }); }
 
 function bloqueAuditoria(inf) {
   const ok = inf.todo_ok === true;
@@ -58,11 +53,6 @@ function fichaActual() {
   return fichaObturador(ex, referenciaObturador(campo ? campo.value : "", ex));
 }
 
-function ponerTexto(id, t) {
-  const el = document.getElementById(id);
-  if (el) el.textContent = t;
-}
-
 function abrirFormObturador() {
   const ex = fotoActual.exif;
   if (!ex || !cifrasObturador(ex).tiene) {
@@ -88,25 +78,6 @@ function recalcularFormObturador() {
   const barra = document.getElementById("obtBarraUso");
   if (barra) barra.style.width = f.usado + "%";
   return f;
-}
-
-// The system clipboard inside the click; the older copy command when that is refused.
-async function copiarTexto(texto) {
-  try {
-    if (navigator.clipboard && navigator.clipboard.writeText) {
-      await navigator.clipboard.writeText(texto);
-      return true;
-    }
-  } catch (e) { /* fall back below */ }
-  const t = document.createElement("textarea");
-  t.value = texto;
-  t.style.cssText = "position:fixed;left:-9999px;top:0";
-  document.body.append(t);
-  t.select();
-  let ok = false;
-  try { ok = document.execCommand("copy"); } catch (e) { ok = false; }
-  t.remove();
-  return ok;
 }
 
 async function copiarInformeObturador() {

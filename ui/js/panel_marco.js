@@ -284,8 +284,7 @@ function toggleFoldPerfil() {
 function sincronizarBloqueSuperior() {
   const sel = document.getElementById("selPerfil");
   if (sel) sel.value = typeof S.perfil === "string" ? S.perfil : "qm_color";
-  const bn = document.getElementById("btnQuillBN");
-  if (bn) bn.classList.toggle("active", S.bnActivo === true);
+  marcarBotonBN();
 }
 
 function refrescarTrasReemplazoDeS() {

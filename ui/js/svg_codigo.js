@@ -92,7 +92,7 @@ function mostrarSvgCodeFirst(dibujo, origen) {
   img.alt = "";
   img.src = "data:image/svg+xml;charset=utf-8," + encodeURIComponent(dibujo.xml);
   document.getElementById("cmdSvgCanvas").replaceChildren(img);
-  ponerTextoId("cmdSvgMeta", TXA.svgMeta(origen, dibujo.grupos, dibujo.paths, dibujo.xml.length));
+  ponerTexto("cmdSvgMeta", TXA.svgMeta(origen, dibujo.grupos, dibujo.paths, dibujo.xml.length));
   document.getElementById("cmdSvgPreviewBox").classList.add("visible");
   mostrarEstadoBarra(TXA.svgListo(dibujo.grupos, dibujo.paths));
 }
@@ -110,30 +110,9 @@ function descargarSvgCodeFirst() {
   toast(TXA.svgDescargado);
 }
 
-// Through a hidden text area and the editing command, for pages the clipboard API refuses.
-function copiarPorSeleccion(texto) {
-  const ta = document.createElement("textarea");
-  ta.value = texto;
-  ta.setAttribute("readonly", "");
-  ta.style.position = "fixed";
-  ta.style.opacity = "0";
-  document.body.appendChild(ta);
-  ta.select();
-  let ok = false;
-  try { ok = document.execCommand("copy"); } catch (e) { ok = false; }
-  ta.remove();
-  return ok;
-}
-
 async function copiarSvgCodeFirst() {
   if (!ultimoSvgCodeFirst) return;
-  try {
-    if (!navigator.clipboard) throw new Error("sin portapapeles");
-    await navigator.clipboard.writeText(ultimoSvgCodeFirst);
-    toast(TXA.svgCopiado);
-  } catch (e) {
-    toast(copiarPorSeleccion(ultimoSvgCodeFirst) ? TXA.svgCopiado : TXA.svgSinPortapapeles);
-  }
+  toast(await copiarTexto(ultimoSvgCodeFirst) ? TXA.svgCopiado : TXA.svgSinPortapapeles);
 }
 
 function cerrarPreviewSvgCodeFirst() {

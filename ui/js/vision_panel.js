@@ -6,15 +6,6 @@ const REDIBUJO_VISION_MS = 30;
 const LADO_MIN_LIENZO_VISION = 20;
 const CALIDAD_PROXY_VISION = 0.82;
 
-function raizArchivoCargado() {
-  const r = archivistaState && archivistaState.resumen;
-  return r && typeof r.raiz === "string" ? r.raiz : "";
-}
-
-function rerenderSiArchivo() {
-  if (disciplinaActual === "archivista") renderPanelDerecho();
-}
-
 // {b64, mime} of a JPEG proxy of the preview canvas (the browser may give another type), or null.
 function capturarProxyVision(limite = 512) {
   const c = document.getElementById("glCanvas");
@@ -28,26 +19,21 @@ function capturarProxyVision(limite = 512) {
   return partes && partes.b64 ? partes : null;
 }
 
-function capturarProxyVisionB64(limite = 512) {
-  const p = capturarProxyVision(limite);
-  return p ? p.b64 : null;
-}
-
 async function detectarRostrosYOjos() {
   if (!fotoActual.ruta) { toast(TXA.sinFoto); return; }
   const proxy = capturarProxyVision(640);
   if (!proxy) { toast(TXA.sinFotograma); return; }
   let r;
   try {
-    r = await apiArchivista({ cmd: "vision_analizar_foto", data_url: proxy.b64, ruta: fotoActual.ruta, raiz: raizArchivoCargado() });
+    r = await apiArchivista({ cmd: "vision_analizar_foto", data_url: proxy.b64, ruta: fotoActual.ruta, raiz: raizArchivo() });
   } catch (e) {
     r = null;
   }
-  if (!r || r.ok !== true) { toast(r && typeof r.msg === "string" && r.msg ? r.msg : TXA.errorDeteccion); return; }
+  if (!r || r.ok !== true) { toast(msgDe(r, TXA.errorDeteccion)); return; }
   archivistaState.rostrosActuales = Array.isArray(r.rostros) ? r.rostros : [];
   if (r.agenda) archivistaState.agenda = r.agenda;
   renderOverlayVision();
-  rerenderSiArchivo();
+  archivistaRerender();
   const n = archivistaState.rostrosActuales.length;
   toast(n ? TXA.rostrosDetectados(n) : TXA.sinRostros);
 }
@@ -96,7 +82,7 @@ function limpiarOverlayVision() {
   archivistaState.rostrosActuales = [];
   const svg = document.getElementById("visionOverlaySvg");
   if (svg) svg.replaceChildren();
-  rerenderSiArchivo();
+  archivistaRerender();
 }
 
 function zoomAlOjo(i) {
@@ -128,7 +114,7 @@ async function agendarPersonaDesdeRostro(i) {
   if (!nombre) return;
   let res;
   try {
-    res = await apiArchivista({ cmd: "agenda_guardar_persona", raiz: raizArchivoCargado(), nombre, apodo: "", contacto: "",
+    res = await apiArchivista({ cmd: "agenda_guardar_persona", raiz: raizArchivo(), nombre, apodo: "", contacto: "",
       ruta: fotoActual.ruta, embedding: Array.isArray(r.embedding) ? r.embedding : [] });
   } catch (e) {
     res = null;
@@ -142,7 +128,7 @@ async function agendarPersonaDesdeRostro(i) {
   const id = idPersonaEnAgenda(res.agenda, nombre);
   if (id !== undefined) r.persona_id = id;
   renderOverlayVision();
-  rerenderSiArchivo();
+  archivistaRerender();
   toast(TXA.personaAgendada(nombre));
 }
 
@@ -175,13 +161,13 @@ async function etiquetarFotoConVision() {
   const tags = res.tags || tagsLocalesVision(S.bnActivo === true, registro, ex && ex.iso ? ex.iso : null);
   const tema = document.getElementById("archTema");
   if (tema) tema.value = tags;
-  const raiz = raizArchivoCargado();
+  const raiz = raizArchivo();
   if (raiz) {
     const campo = (k, id, d) => (registro && typeof registro[k] === "string" && registro[k] ? registro[k] : valorCampo(id) || d);
     try {
       const r = await apiArchivista({ cmd: "archivista_actualizar", raiz, rutas: [fotoActual.ruta], cliente: campo("cliente", "archCli", ""),
         pedido: campo("pedido", "archPed", ""), estado: campo("estado", "archEst", "Editado"), tema: tags });
-      if (r && r.ok === true && r.resumen) { archivistaState.resumen = r.resumen; rerenderSiArchivo(); }
+      if (r && r.ok === true && r.resumen) { archivistaState.resumen = r.resumen; archivistaRerender(); }
       else if (r && r.ok === false && r.msg) toast(r.msg);
     } catch (e) { /* the summary stays as it was */ }
   }

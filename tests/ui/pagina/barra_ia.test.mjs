@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { entornoPagina, motivoSinServidor } from "../kit/entorno.mjs";
-import { registrarComandos } from "../kit/navegador.mjs";
+import { registrarComandos, texto } from "../kit/navegador.mjs";
 import { fotoCargada } from "../kit/foto.mjs";
 import { png } from "../kit/imagenes.mjs";
 import { arrancarProveedorFalso } from "../kit/proveedor_falso.mjs";
@@ -27,8 +27,6 @@ async function proveedor(page, prov, url, key = "") {
   }, [prov, url, key]);
 }
 
-const tiraTexto = (page) => page.evaluate(() => document.getElementById("cmdTrustMsg").textContent);
-const toastTexto = (page) => page.evaluate(() => document.getElementById("toast").textContent);
 const abierta = (page) => page.evaluate(() => document.getElementById("cmdPaletteModal").classList.contains("open"));
 
 // Types an order into the open bar and waits for the strip to report its outcome.
@@ -38,7 +36,7 @@ async function ordenar(page, orden) {
   await page.locator("#cmdPaletteInput").fill(orden);
   await page.locator("#cmdPaletteInput").press("Enter");
   await page.waitForFunction(() => document.getElementById("cmdTrustMsg").textContent.startsWith("✓"));
-  return tiraTexto(page);
+  return texto(page, "cmdTrustMsg");
 }
 
 test("Ctrl+K abre la barra salvo con el foco en un campo; lista, flechas, Enter, Escape y clics", { skip }, async () => {
@@ -148,7 +146,7 @@ test("proveedor falso: respuesta aplicada, cercada aplicada, y cada fallo cae a 
     if (insignia) assert.equal(badge, insignia, que);
     else {
       assert.equal(badge.includes("OK"), false, que);
-      assert.match(await toastTexto(page), new RegExp("^IA no disponible \\(.*" + causa), que);
+      assert.match(await texto(page, "toast"), new RegExp("^IA no disponible \\(.*" + causa), que);
     }
     const pedidos = falso.pedidos();
     assert.equal(pedidos.length, 1, que);
@@ -226,7 +224,7 @@ test("un reset del asistente pregunta y rechazar conserva la receta; una capa pe
   const ultima = await page.evaluate(() => JSON.stringify(S.capas[7]));
   assert.equal(await ordenar(page, "capa verde circular"), "✓ + Capa (radial) · 1 ajuste(s) ignorado(s)");
   assert.deepEqual(await page.evaluate(() => [S.capas.length, JSON.stringify(S.capas[7])]), [8, ultima]);
-  assert.equal(await toastTexto(page), "Máximo 8 capas simultáneas en tiempo real");
+  assert.equal(await texto(page, "toast"), "Máximo 8 capas simultáneas en tiempo real");
   await page.close();
 });
 
@@ -236,7 +234,7 @@ test("solo local: con el proveedor público por defecto no sale ningún pedido y
   for (const prov of ["openai", "gemini"]) {
     await proveedor(page, prov, "", "sk-nunca");
     assert.equal(await ordenar(page, "subí la exposición 0.25"), "✓ EV +0.25", prov);
-    assert.match(await toastTexto(page), /Solo direcciones locales \(QUILLMERE_IA_SOLO_LOCAL\): .* bloqueado/, prov);
+    assert.match(await texto(page, "toast"), /Solo direcciones locales \(QUILLMERE_IA_SOLO_LOCAL\): .* bloqueado/, prov);
   }
   assert.deepEqual(e.nav.bloqueadas, []);
   await page.close();
@@ -288,9 +286,9 @@ test("un proveedor que no contesta: a los 90 s del reloj falso cae a las reglas 
     await new Promise((r) => setImmediate(r));
   }
   await page.clock.runFor(89000);
-  assert.equal(await tiraTexto(page), "✦ Consultando a llama3.1...");
+  assert.equal(await texto(page, "cmdTrustMsg"), "✦ Consultando a llama3.1...");
   await page.clock.runFor(1500);
   await page.waitForFunction(() => document.getElementById("cmdTrustMsg").textContent === "✓ EV +0.5");
-  assert.match(await toastTexto(page), /^IA no disponible \(sin respuesta en 90 s\)/);
+  assert.match(await texto(page, "toast"), /^IA no disponible \(sin respuesta en 90 s\)/);
   await page.close();
 });

@@ -8,6 +8,7 @@ import os from "node:os";
 import path from "node:path";
 import { entornoPagina, motivoSinServidor } from "../kit/entorno.mjs";
 import { fotoCargada, RECETA } from "../kit/foto.mjs";
+import { inyectarFoto } from "../kit/exportacion.mjs";
 import { jpegDesdeNavegador } from "../kit/imagenes.mjs";
 import { registrarComandos, respuestaDe } from "../kit/navegador.mjs";
 
@@ -22,11 +23,6 @@ async function abrirRuta(page, ruta) {
   await page.waitForFunction((r) => fotoMostrada.ruta === r, ruta, { timeout: 30000 });
 }
 
-// Injects a photo record and waits until its stored history (none) has been looked up.
-async function inyectarFoto(page, foto) {
-  await page.evaluate((f) => window.__onFotoCargada(f), foto);
-  await page.waitForFunction((r) => fotoMostrada.ruta === r && restauracionPendiente === null, foto.ruta);
-}
 // A path no other test of the file uses (the server keeps each path's edit history).
 let rutasUsadas = 0;
 const rutaNueva = (n) => `/tmp/q/${process.pid}_${++rutasUsadas}_${n}`;

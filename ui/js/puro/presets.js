@@ -26,14 +26,12 @@ function pasaFiltroPreset(nombre, filtro) {
   return f === "" || String(nombre).toLowerCase().includes(f);
 }
 
-const esNumeroPreset = (v) => typeof v === "number" && Number.isFinite(v);
-
 // The amount k between base and target, written into `s`: only top-level numbers that differ
 // between the two snapshots move; everything else in `s` stays as it is now.
 function mezclarCantidadPreset(s, base, target, k) {
   for (const clave of Object.keys(target)) {
     const b = base[clave], t = target[clave];
-    if (!esNumeroPreset(b) || !esNumeroPreset(t) || b === t) continue;
+    if (!esFinito(b) || !esFinito(t) || b === t) continue;
     s[clave] = b + (t - b) * k;
   }
   return s;
@@ -44,7 +42,7 @@ const CLAVES_ORIENTACION = ["rot90", "flipH", "flipV"];
 
 // The copied state with the target's orientation keys.
 function estadoPegado(copia, actual) {
-  const s = JSON.parse(JSON.stringify(copia));
+  const s = clonar(copia);
   for (const k of CLAVES_ORIENTACION) {
     if (Object.prototype.hasOwnProperty.call(actual, k)) s[k] = actual[k];
     else delete s[k];
