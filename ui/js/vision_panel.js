@@ -162,12 +162,15 @@ async function etiquetarFotoConVision() {
   const tema = document.getElementById("archTema");
   if (tema) tema.value = tags;
   const raiz = raizArchivo();
+  const gen = archGeneracionRaiz;
   if (raiz) {
     const campo = (k, id, d) => (registro && typeof registro[k] === "string" && registro[k] ? registro[k] : valorCampo(id) || d);
     try {
       const r = await apiArchivista({ cmd: "archivista_actualizar", raiz, rutas: [fotoActual.ruta], cliente: campo("cliente", "archCli", ""),
         pedido: campo("pedido", "archPed", ""), estado: campo("estado", "archEst", "Editado"), tema: tags });
-      if (r && r.ok === true && r.resumen) { archivistaState.resumen = r.resumen; archivistaRerender(); }
+      // Through the archive's own acceptance: the search texts follow the new tags, and a
+      // reply for a root no longer shown is dropped.
+      if (r && r.ok === true && r.resumen) { if (archivistaAceptarResumen(r.resumen, gen)) archivistaRerender(); }
       else if (r && r.ok === false && r.msg) toast(r.msg);
     } catch (e) { /* the summary stays as it was */ }
   }

@@ -9,6 +9,7 @@ import path from "node:path";
 import { entornoPagina, motivoSinServidor } from "../kit/entorno.mjs";
 import { registrarComandos } from "../kit/navegador.mjs";
 import { arrancarProveedorFalso } from "../kit/proveedor_falso.mjs";
+import { resumenFalso } from "../kit/archivo_falso.mjs";
 
 const e = entornoPagina();
 const skip = motivoSinServidor || false;
@@ -130,5 +131,41 @@ test("auto-etiquetado: la imagen en la forma de cada proveedor, la respuesta cer
   await page.evaluate(() => etiquetarFotoConVision());
   assert.equal(await page.evaluate(() => document.getElementById("toast").textContent), "Etiquetado (EXIF+OKLCH): Blanco y Negro");
   assert.equal(falso.pedidos().length, 0);
+  await page.close();
+});
+
+test("auto-etiquetado con un archivo abierto: el tema nuevo entra en el filtro rápido; la respuesta de una raíz ya cambiada no pisa el archivo", { skip }, async () => {
+  const { page } = await e.pagina();
+  const ruta = await fotoConRostro(page);
+  const raiz = path.dirname(ruta);
+  const antes = resumenFalso({ raiz, n: 6, reales: [ruta] });
+  const despues = JSON.parse(JSON.stringify(antes));
+  despues.registros.find((r) => r.ruta === ruta).tema = "Blanco y Negro";
+  let soltar = null, llego = null;
+  const llegada = new Promise((r) => { llego = r; });
+  const retenida = { activa: false };
+  await page.route("**/api", async (ruta_) => {
+    let c = null;
+    try { c = JSON.parse(ruta_.request().postData() || "null"); } catch (x) { c = null; }
+    if (!c || c.cmd !== "archivista_actualizar") return ruta_.fallback();
+    if (retenida.activa) await new Promise((r) => { soltar = r; llego(); });
+    return ruta_.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: true, resumen: despues }) });
+  });
+  await page.evaluate((r) => { archivistaAceptarResumen(r, archGeneracionRaiz); onCambiarProveedorIA("offline"); S.bnActivo = true; }, antes);
+  const filtrado = (t) => page.evaluate((t) => { archivistaState.texto = t; return archivistaFiltrar().map((x) => x.ruta); }, t);
+  assert.deepEqual(await filtrado("blanco y negro"), []);
+  await page.evaluate(() => etiquetarFotoConVision());
+  assert.deepEqual(await filtrado("blanco y negro"), [ruta]);
+
+  // The tags leave for the old root; another root is indexed before the reply comes back.
+  await page.evaluate((r) => archivistaAceptarResumen(r, archGeneracionRaiz), antes);
+  retenida.activa = true;
+  const pendiente = page.evaluate(() => etiquetarFotoConVision());
+  await llegada;
+  const otra = resumenFalso({ raiz: "/tmp/otra-raiz", n: 3 });
+  await page.evaluate((r) => archivistaAceptarResumen(r, archGeneracionRaiz), otra);
+  soltar();
+  await pendiente;
+  assert.equal(await page.evaluate(() => archivistaState.resumen.raiz), "/tmp/otra-raiz");
   await page.close();
 });
